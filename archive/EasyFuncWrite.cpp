@@ -1,0 +1,44 @@
+// The encoding half of the index codec, used by the archiver.
+#include "EasyFunc.h"
+#include "EntryCodec.h"
+#include "Format.h"
+
+namespace kbp {
+
+StringList& AddIndexLine(std::unique_ptr<StringList>& list,
+                         std::initializer_list<std::string_view> fields) {
+  if (!list) list = std::make_unique<StringList>();
+  std::string line;
+  bool first = true;
+  for (std::string_view f : fields) {
+    if (!first) line += '|';
+    first = false;
+    line.append(f.data(), f.size());
+  }
+  list->push_back(std::move(line));
+  return *list;
+}
+
+std::string IndexText(const StringList& lines) {
+  size_t total = 0;
+  for (const std::string& l : lines) total += l.size() + 2;
+  std::string text;
+  text.reserve(total);
+  for (const std::string& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  return text;
+}
+
+Error CompressString(const char* text, size_t size, ByteBuffer* block) {
+  uint8_t length[4];
+  PutLE32(length, static_cast<uint32_t>(size));
+  EntryDeflater deflater(block, nullptr);
+  if (Error e = deflater.Start(); e != Error::None) return e;
+  if (Error e = deflater.Feed(length, sizeof length); e != Error::None) return e;
+  if (Error e = deflater.Feed(text, size); e != Error::None) return e;
+  return deflater.Finish();
+}
+
+}  // namespace kbp

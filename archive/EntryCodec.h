@@ -1,0 +1,63 @@
+// Compressing one file into an entry block and inflating an entry block back, in the pieces
+// the format fixes: 102400-byte chunks in, 65536-byte pieces out of the compressor, 102400-byte
+// pieces out of the decompressor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ByteBuffer.h"
+#include "Error.h"
+
+typedef struct z_stream_s z_stream;
+
+namespace kbp {
+
+// What a worker lets the codec see: whether to stop, and how far it has come.
+class CodecObserver {
+ public:
+  virtual ~CodecObserver() = default;
+  // Looked at before every chunk; true stops the work at that chunk boundary.
+  virtual bool StopRequested() { return false; }
+  // The count of input bytes the coder has consumed so far.
+  virtual void Progress(int64_t consumed) { (void)consumed; }
+};
+
+// A zlib stream at level 9 whose output is appended to `target` in 65536-byte pieces; the
+// observer hears of each full piece.
+class EntryDeflater {
+ public:
+  EntryDeflater(ByteBuffer* target, CodecObserver* observer);
+  ~EntryDeflater();
+  EntryDeflater(const EntryDeflater&) = delete;
+  EntryDeflater& operator=(const EntryDeflater&) = delete;
+
+  Error Start();
+  Error Feed(const void* data, size_t size);
+  // The compression rate in percent, (1 - out / in) * 100 in single precision, taken from the
+  // bytes produced so far; 0 before any input was consumed.
+  float Rate() const;
+  // Writes the rest of the stream and its Adler-32 trailer.
+  Error Finish();
+  int64_t Consumed() const;
+
+ private:
+  Error Flush(size_t n);
+
+  ByteBuffer* target_;
+  CodecObserver* observer_;
+  z_stream* z_ = nullptr;
+  uint8_t* piece_ = nullptr;
+};
+
+// Compresses a whole block of bytes as one stream, fed in chunks.
+Error DeflateAll(const void* data, size_t size, ByteBuffer* out, CodecObserver* observer = nullptr);
+
+// Inflates one entry block into `out`, taking the output in 102400-byte pieces. A block whose
+// stream ends before its end is Truncated; bytes after the end of the stream are ignored.
+// `sizeHint` (the index's uncompressed size) only sizes the first allocation, within what the
+// block can possibly inflate to.
+Error InflateEntry(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
+                   CodecObserver* observer = nullptr);
+
+}  // namespace kbp

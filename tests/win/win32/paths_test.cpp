@@ -1,0 +1,73 @@
+// The file helpers against Wine's real file system.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "win32/File.h"
+#include "win32/Paths.h"
+
+namespace {
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char base[MAX_PATH + 1];
+    ASSERT_TRUE(GetTempPathA(sizeof base, base));
+    dir_ = std::string(base) + "kbp-win32-" + std::to_string(GetCurrentProcessId()) + "\\";
+    ASSERT_TRUE(win::ForceDirectories(dir_.c_str()));
+  }
+  void TearDown() override {
+    std::string cmd = "cmd /c rmdir /s /q \"" + dir_ + "\"";
+    system(cmd.c_str());
+  }
+  std::string Read(const std::string& path) {
+    win::File f = win::File::OpenRead(path.c_str());
+    if (!f.valid()) return "<missing>";
+    std::string s(static_cast<size_t>(f.Size()), '\0');
+    EXPECT_TRUE(f.Read(&s[0], s.size()));
+    return s;
+  }
+  std::string dir_;
+};
+
+TEST_F(TempDir, FolderPartStopsAtTheLastBackslashOrColon) {
+  EXPECT_EQ(win::FolderPartLength("C:\\work\\photos"), 8u);
+  EXPECT_EQ(win::FolderPartLength("C:\\"), 3u);
+  EXPECT_EQ(win::FolderPartLength("C:a.txt"), 2u);
+  EXPECT_EQ(win::FolderPartLength("a.txt"), 0u);
+}
+
+TEST_F(TempDir, ForceDirectoriesCreatesEveryMissingParent) {
+  std::string deep = dir_ + "a\\b\\c\\";
+  EXPECT_TRUE(win::ForceDirectories(deep.c_str()));
+  EXPECT_TRUE(win::IsFolder((dir_ + "a\\b\\c").c_str()));
+  // A file in the way makes it fail.
+  ASSERT_EQ(win::SaveFileReplacing((dir_ + "f").c_str(), "x", 1), 0u);
+  EXPECT_FALSE(win::ForceDirectories((dir_ + "f\\g").c_str()));
+}
+
+TEST_F(TempDir, SaveFileReplacingReplacesAndLeavesNoTemporaryFile) {
+  std::string target = dir_ + "out.bin";
+  ASSERT_EQ(win::SaveFileReplacing(target.c_str(), "first", 5), 0u);
+  ASSERT_EQ(win::SaveFileReplacing(target.c_str(), "second", 6), 0u);
+  EXPECT_EQ(Read(target), "second");
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir_ + "*.tmp").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+TEST_F(TempDir, SaveFileReplacingLeavesAReadOnlyFileAlone) {
+  std::string target = dir_ + "ro.txt";
+  ASSERT_EQ(win::SaveFileReplacing(target.c_str(), "keep", 4), 0u);
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_NE(win::SaveFileReplacing(target.c_str(), "new", 3), 0u);
+  EXPECT_EQ(Read(target), "keep");
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TempDir, SaveFileReplacingIntoAMissingFolderFailsCleanly) {
+  EXPECT_NE(win::SaveFileReplacing((dir_ + "nope\\x.txt").c_str(), "x", 1), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+# Sourced by ./build, ./test and ./run: set-up and the three builds.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+: "${KBP_BUILD:=$ROOT/out}"
+export KBP_BUILD
+JOBS=$(nproc)
+
+kbp_setup() { "$ROOT/tools/setup.sh"; }
+
+# kbp_build_windows ARCH DIR RUN_TESTS: the cross build for one architecture.
+kbp_build_windows() {
+  local arch=$1 dir=$2 run_tests=$3
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw.cmake" -DKBP_ARCH="$arch" \
+    -DKBP_RUN_WINDOWS_TESTS="$run_tests" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+# The shipped 32-bit programs, copied into dist/.
+kbp_build_shipped() {
+  kbp_build_windows i686 "$KBP_BUILD/win32" "$( [ "$KBP_TEST_ARCH" = i686 ] && echo ON || echo OFF )"
+  mkdir -p "$ROOT/dist"
+  cp "$KBP_BUILD/win32/dist/"* "$ROOT/dist/"
+}
+
+# The build whose programs the tests run under Wine.
+kbp_test_build_dir() {
+  if [ "$KBP_TEST_ARCH" = i686 ]; then echo "$KBP_BUILD/win32"; else echo "$KBP_BUILD/win64"; fi
+}
+kbp_build_for_tests() {
+  [ "$KBP_TEST_ARCH" = i686 ] || kbp_build_windows x86_64 "$KBP_BUILD/win64" ON
+}
+
+# The portable core natively, with clang, ASan, UBSan and libFuzzer.
+kbp_build_native() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$KBP_BUILD/native" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$KBP_BUILD/native" -j "$JOBS"
+}
+
+. "$ROOT/tools/wine-env.sh"

@@ -1,0 +1,57 @@
+# Sourced by the scripts: the Wine settings of this project (its own prefix under the build
+# folder, Korean locale so that the ANSI code page is 949, no debug noise).
+#
+# The shipped programs are 32-bit. Where the kernel cannot run 32-bit Linux programs (so the
+# 32-bit Wine loader cannot start), the tests run the same sources built for x86_64 under the
+# 64-bit Wine loader instead; KBP_TEST_ARCH tells which.
+_kbp_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+: "${KBP_BUILD:=$_kbp_root/out}"
+if [ -z "${KBP_TEST_ARCH:-}" ]; then
+  if /lib/ld-linux.so.2 --help >/dev/null 2>&1; then KBP_TEST_ARCH=i686; else KBP_TEST_ARCH=x86_64; fi
+fi
+export KBP_BUILD KBP_TEST_ARCH
+if [ "$KBP_TEST_ARCH" = i686 ]; then
+  export WINEARCH=win32 KBP_WINE=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
+else
+  export WINEARCH=win64 KBP_WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver64
+  export WINELOADER=/usr/lib/wine/wine64
+fi
+export WINEPREFIX="$KBP_BUILD/wineprefix-$KBP_TEST_ARCH"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=ko_KR.UTF-8
+
+# Creates the prefix once (about 20 s).
+kbp_wine_prefix() {
+  if [ ! -f "$WINEPREFIX/.kbp-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$KBP_WINE" wineboot -i >/dev/null 2>&1 || true
+    "$WINESERVER" -w
+    touch "$WINEPREFIX/.kbp-ready"
+  fi
+}
+
+# Starts an Xvfb of our own when there is no display, and one persistent wineserver.
+kbp_wine_session_start() {
+  if [ -z "${DISPLAY:-}" ]; then
+    local n
+    for n in $(seq 90 130); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      KBP_XVFB_PID=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      break
+    done
+  fi
+  kbp_wine_prefix
+  "$WINESERVER" -p
+  # Start Wine's own services now, with their output going nowhere: started by the first test
+  # instead, they would inherit its output pipe and keep ctest waiting for it to close.
+  "$KBP_WINE" wineboot >/dev/null 2>&1 </dev/null || true
+}
+
+kbp_wine_session_stop() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  if [ -n "${KBP_XVFB_PID:-}" ]; then kill "$KBP_XVFB_PID" 2>/dev/null || true; fi
+}

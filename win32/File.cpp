@@ -1,0 +1,76 @@
+#include "File.h"
+
+namespace win {
+
+namespace {
+
+DWORD ShareMode(File::Share s) {
+  switch (s) {
+    case File::Share::All: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case File::Share::ReadOnly: return FILE_SHARE_READ;
+    case File::Share::None: return 0;
+  }
+  return 0;
+}
+
+// ReadFile and WriteFile take 32-bit counts; large transfers go in pieces of this size.
+constexpr DWORD kMaxTransfer = 64u << 20;
+
+}  // namespace
+
+File File::OpenRead(const char* path, Share share) {
+  return File(::CreateFileA(path, GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+File File::Create(const char* path, Share share) {
+  return File(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, ShareMode(share), nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+File File::CreateNew(const char* path) {
+  return File(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int64_t File::Size() const {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(h_.get(), &size)) return -1;
+  return size.QuadPart;
+}
+
+bool File::Seek(int64_t pos) const {
+  LARGE_INTEGER to;
+  to.QuadPart = pos;
+  return pos >= 0 && ::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN);
+}
+
+bool File::Read(void* dst, size_t n) const {
+  auto* p = static_cast<char*>(dst);
+  while (n > 0) {
+    DWORD want = n < kMaxTransfer ? static_cast<DWORD>(n) : kMaxTransfer;
+    DWORD got = 0;
+    if (!::ReadFile(h_.get(), p, want, &got, nullptr)) return false;
+    if (got == 0) {
+      ::SetLastError(ERROR_HANDLE_EOF);
+      return false;
+    }
+    p += got;
+    n -= got;
+  }
+  return true;
+}
+
+bool File::Write(const void* src, size_t n) const {
+  auto* p = static_cast<const char*>(src);
+  while (n > 0) {
+    DWORD want = n < kMaxTransfer ? static_cast<DWORD>(n) : kMaxTransfer;
+    DWORD put = 0;
+    if (!::WriteFile(h_.get(), p, want, &put, nullptr) || put == 0) return false;
+    p += put;
+    n -= put;
+  }
+  return true;
+}
+
+}  // namespace win

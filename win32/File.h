@@ -1,0 +1,58 @@
+// Files through the Win32 API with 64-bit positions. No exceptions: every call says whether it
+// worked, and GetLastError() tells why not.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/ByteSource.h"
+#include "Handle.h"
+
+namespace win {
+
+class File {
+ public:
+  enum class Share {
+    All,        // others may read and write (deny none)
+    ReadOnly,   // others may read but not write
+    None,
+  };
+
+  File() = default;
+  // An existing file, for reading.
+  static File OpenRead(const char* path, Share share = Share::All);
+  // A new file, or an existing one truncated; read and write access.
+  static File Create(const char* path, Share share = Share::None);
+  // A new file that must not exist yet.
+  static File CreateNew(const char* path);
+
+  bool valid() const { return h_.valid(); }
+  HANDLE handle() const { return h_.get(); }
+  void Close() { h_.Reset(); }
+
+  int64_t Size() const;  // -1 on failure
+  bool Seek(int64_t pos) const;
+  // Reads or writes exactly n bytes at the current position.
+  bool Read(void* dst, size_t n) const;
+  bool Write(const void* src, size_t n) const;
+  bool ReadAt(int64_t pos, void* dst, size_t n) const { return Seek(pos) && Read(dst, n); }
+
+ private:
+  explicit File(HANDLE h) : h_(h) {}
+  FileHandle h_;
+};
+
+// An open file as the core's random-access source.
+class FileSource : public kbp::ByteSource {
+ public:
+  explicit FileSource(const File& f) : file_(f) {}
+  int64_t Size() override { return file_.Size(); }
+  bool ReadAt(int64_t pos, void* dst, size_t n) override { return file_.ReadAt(pos, dst, n); }
+
+ private:
+  const File& file_;
+};
+
+}  // namespace win

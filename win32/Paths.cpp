@@ -1,0 +1,89 @@
+#include "Paths.h"
+
+#include <cstring>
+
+#include "File.h"
+
+namespace win {
+
+size_t FolderPartLength(const char* path) {
+  size_t end = 0;
+  for (const char* p = path; *p;) {
+    if (*p == '\\' || *p == ':') end = static_cast<size_t>(p - path) + 1;
+    p = (::IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ? p + 2 : p + 1;
+  }
+  return end;
+}
+
+bool IsFile(const char* path) {
+  DWORD a = ::GetFileAttributesA(path);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const char* path) {
+  DWORD a = ::GetFileAttributesA(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectories(const char* path) {
+  char dir[MAX_PATH + 1];
+  size_t n = std::strlen(path);
+  if (n > MAX_PATH) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  std::memcpy(dir, path, n + 1);
+  if (n > 0 && dir[n - 1] == '\\' && FolderPartLength(dir) == n) dir[--n] = 0;
+  if (n == 0 || IsFolder(dir)) return true;
+  // Walk the separators from the left and create every folder that is missing, from the
+  // outermost one inwards.
+  for (size_t i = 0; i <= n; ++i) {
+    bool end = (i == n);
+    if (!end && dir[i] != '\\') {
+      if (::IsDBCSLeadByte(static_cast<BYTE>(dir[i])) && dir[i + 1]) ++i;
+      continue;
+    }
+    if (i == 0 || dir[i - 1] == ':' || (i >= 1 && dir[i - 1] == '\\')) continue;  // root, "\\"
+    char saved = dir[i];
+    dir[i] = 0;
+    if (!IsFolder(dir) && !::CreateDirectoryA(dir, nullptr) && !IsFolder(dir)) return false;
+    dir[i] = saved;
+  }
+  return true;
+}
+
+bool ModulePath(char (&out)[MAX_PATH + 1]) {
+  DWORD n = ::GetModuleFileNameA(nullptr, out, MAX_PATH + 1);
+  return n > 0 && n <= MAX_PATH;
+}
+
+DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
+  DWORD attrs = ::GetFileAttributesA(target);
+  if (attrs != INVALID_FILE_ATTRIBUTES &&
+      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return ERROR_ACCESS_DENIED;
+
+  char folder[MAX_PATH + 1];
+  size_t n = FolderPartLength(target);
+  if (n > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+  std::memcpy(folder, target, n);
+  folder[n] = 0;
+  if (n == 0) std::strcpy(folder, ".");
+
+  auto lastError = [] {
+    DWORD e = ::GetLastError();
+    return e ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
+  };
+  char temp[MAX_PATH + 1];
+  if (!::GetTempFileNameA(folder, "kbp", 0, temp)) return lastError();
+  DWORD error = 0;
+  {
+    File out = File::Create(temp);
+    if (!out.valid() || !out.Write(data, size)) error = lastError();
+  }
+  if (!error && !::MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING)) error = lastError();
+  if (error) ::DeleteFileA(temp);
+  return error;
+}
+
+}  // namespace win
