@@ -45,7 +45,7 @@ kbp_wine_session_start() {
     done
   fi
   kbp_wine_prefix
-  "$WINESERVER" -p
+  "$WINESERVER" -p 2>/dev/null || true  # already running is fine
   # Start Wine's own services now, with their output going nowhere: started by the first test
   # instead, they would inherit its output pipe and keep ctest waiting for it to close.
   "$KBP_WINE" wineboot >/dev/null 2>&1 </dev/null || true
