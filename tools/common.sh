@@ -20,7 +20,7 @@ kbp_build_windows() {
 kbp_build_shipped() {
   kbp_build_windows i686 "$KBP_BUILD/win32" "$( [ "$KBP_TEST_ARCH" = i686 ] && echo ON || echo OFF )"
   mkdir -p "$ROOT/dist"
-  cp "$KBP_BUILD/win32/dist/"* "$ROOT/dist/"
+  find "$KBP_BUILD/win32/dist" -maxdepth 1 -type f -exec cp {} "$ROOT/dist/" \;
 }
 
 # The build whose programs the tests run under Wine.
