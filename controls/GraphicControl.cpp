@@ -108,6 +108,7 @@ void GraphicHost::PaintControls(HDC dc, const RECT& update) {
 
 bool GraphicHost::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   *result = 0;
+  if (!window_) return false;
   POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_PAINT: {

@@ -23,7 +23,8 @@
 // - Left press on a control: the parent captures the pointer, the control hears MouseDown and
 //   every following mouse message until the left release ends the capture; then Click runs
 //   when the release lies inside the control's bounds, and after it MouseUp. A double click
-//   counts as a second ordinary press. Right and middle presses and releases go to the control
+//   counts as a second ordinary press. A MouseDown that releases the capture itself (to start
+//   moving the window, say) ends the press: no release follows. Right and middle presses and releases go to the control
 //   under the pointer without capture and never click.
 // - WM_SETCURSOR over a control that has a cursor of its own sets that cursor.
 // Mouse messages that reach a control are answered by the host (HandleMessage returns true);

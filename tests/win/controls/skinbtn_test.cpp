@@ -136,7 +136,9 @@ TEST(SkinSystemBtn, FramesUpDownAndClicksFollowThePointer) {
 TEST(SkinSystemBtn, AToggleShowsTheSecondStripWhileDown) {
   ButtonOnWindow t;
   t.btn.SetToggle(true);
-  for (Step s : {In, LDown, LUp}) Do(t, s);
+  Do(t, In);
+  EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+  for (Step s : {LDown, LUp}) Do(t, s);
   EXPECT_TRUE(t.btn.UpDown());
   EXPECT_EQ(t.Shown(), kYellow);
   Do(t, Out);
@@ -163,6 +165,7 @@ TEST(SkinSystemBtn, FrameStretchingAndStripGeometry) {
     ButtonOnWindow t({kRed, kGreen, kBlue}, 45, 30);
     for (auto [x, y] : {std::pair{0, 0}, {44, 0}, {0, 29}, {44, 29}, {22, 15}})
       EXPECT_EQ(t.At(x, y), kRed) << x << "," << y;
+    testing_support::HoldForScreenshot();
   }
   // A strip of two frames: pressed, the work image keeps the frame painted before.
   {
