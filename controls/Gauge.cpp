@@ -1,0 +1,64 @@
+#include "Gauge.h"
+
+#include <cstdio>
+
+#include "controls/Color.h"
+#include "win32/Handle.h"
+
+namespace controls {
+
+void TGauge::SetMaxValue(int value) {
+  if (value < FMinValue) value = FMinValue;
+  if (value == FMaxValue) return;
+  FMaxValue = value;
+  if (FCurValue > value) FCurValue = value;
+  Repaint();
+}
+
+void TGauge::SetProgress(int value) {
+  int before = PercentDone();
+  if (value < FMinValue) {
+    value = FMinValue;
+  } else if (value > FMaxValue) {
+    value = FMaxValue;
+  }
+  if (value == FCurValue) return;
+  FCurValue = value;
+  if (PercentDone() != before) Repaint();
+}
+
+int TGauge::PercentDone() const {
+  long long range = static_cast<long long>(FMaxValue) - FMinValue;
+  if (range == 0) return 0;
+  return static_cast<int>((static_cast<long long>(FCurValue) - FMinValue) * 100 / range);
+}
+
+void TGauge::SetFont(HFONT font) {
+  font_ = font;
+  Invalidate();
+}
+
+void TGauge::Paint(HDC dc) {
+  RECT r{0, 0, Width(), Height()};
+  win::UniqueGdi<HBRUSH> white(::CreateSolidBrush(ColorToRGB(clWhite)));
+  win::UniqueGdi<HBRUSH> frame(::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME)));
+  ::FillRect(dc, &r, white.get());
+  ::FrameRect(dc, &r, frame.get());
+  ::InflateRect(&r, -1, -1);
+  if (r.right <= r.left || r.bottom <= r.top) return;
+
+  // The text in black on white, then the bar's part inverted: the bar turns black and the
+  // text over it white.
+  char text[16];
+  std::snprintf(text, sizeof text, "%d%%", PercentDone());
+  HFONT font = font_ ? font_ : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  win::SelectObjectScope useFont(dc, font);
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ColorToRGB(clBlack));
+  ::DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+
+  int barWidth = static_cast<int>(static_cast<long long>(PercentDone()) * (r.right - r.left) / 100);
+  if (barWidth > 0) ::PatBlt(dc, r.left, r.top, barWidth, r.bottom - r.top, DSTINVERT);
+}
+
+}  // namespace controls

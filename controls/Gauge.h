@@ -1,0 +1,42 @@
+// The progress gauge at the bottom of the main window: a windowless horizontal bar from 0 to
+// MaxValue, black on white inside a one-pixel frame, with the whole percentage done centred
+// on it ("%d%%"); the text shows white where the bar lies under it.
+//
+// Threads: the gauge belongs to its parent window's thread and may be set only there. The
+// workers never touch it; they post their progress to the window, whose thread writes it.
+#pragma once
+
+#include <windows.h>
+
+#include "controls/GraphicControl.h"
+
+namespace controls {
+
+class TGauge : public GraphicControl {
+ public:
+  int MaxValue() const { return FMaxValue; }
+  // Never below the minimum 0; a progress above the new maximum is lowered to it.
+  void SetMaxValue(int value);
+
+  int Progress() const { return FCurValue; }
+  // Clamps the value into 0..MaxValue; nothing happens when it is unchanged, and the bar is
+  // repainted (at once) only when the whole percentage changes.
+  void SetProgress(int value);
+
+  // The whole percentage done, truncated.
+  int PercentDone() const;
+
+  // The text font (not owned); none uses the default GUI font.
+  void SetFont(HFONT font);
+
+ protected:
+  void Paint(HDC dc) override;
+
+ private:
+  static constexpr int FMinValue = 0;
+  int FMaxValue = 100;
+  int FCurValue = 0;
+  HFONT font_ = nullptr;
+};
+
+}  // namespace controls

@@ -1,0 +1,202 @@
+#include "ListviewEx.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "win32/Handle.h"
+
+namespace controls {
+
+namespace {
+
+const COLORREF kLineColor = RGB(0x80, 0x80, 0x80);
+const int kInset = 3;          // cells stand this far inside the header's outline
+const int kCornerEllipse = 3;  // of the rounded outline
+const UINT kDropNameLength = 260;
+
+// Rectangles exclude their right and bottom edges; an empty or inverted one draws nothing.
+void FillIfAny(HDC dc, int left, int top, int right, int bottom, HBRUSH brush) {
+  if (right <= left || bottom <= top) return;
+  RECT r{left, top, right, bottom};
+  ::FillRect(dc, &r, brush);
+}
+
+std::string ColumnCaption(HWND list, int column) {
+  char text[261] = "";
+  LVCOLUMNA col{};
+  col.mask = LVCF_TEXT;
+  col.pszText = text;
+  col.cchTextMax = sizeof text - 1;
+  ::SendMessageA(list, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(&col));
+  return text;
+}
+
+// The brush that paints cells; its colour is also the background of text and of the gaps of
+// dotted lines, as one drawing surface would have it.
+class CellBrush {
+ public:
+  CellBrush(HDC dc, COLORREF color) : dc_(dc), old_(::SelectObject(dc, ::GetStockObject(NULL_BRUSH))) {
+    Set(color);
+  }
+  ~CellBrush() { ::SelectObject(dc_, old_); }
+  CellBrush(const CellBrush&) = delete;
+  CellBrush& operator=(const CellBrush&) = delete;
+
+  void Set(COLORREF color) {
+    win::UniqueGdi<HBRUSH> brush(::CreateSolidBrush(color));
+    ::SelectObject(dc_, brush.get());
+    brush_ = std::move(brush);
+    ::SetBkColor(dc_, color);
+    ::SetBkMode(dc_, OPAQUE);
+  }
+  HBRUSH get() const { return brush_.get(); }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+  win::UniqueGdi<HBRUSH> brush_;
+};
+
+}  // namespace
+
+TListViewEx::~TListViewEx() {
+  // The base destroys the window; the header must not call back into this object then.
+  UnhookHeader();
+}
+
+void TListViewEx::Create(HWND parent, int x, int y, int width, int height, int id) {
+  ListView::Create(parent, x, y, width, height, id);
+  if (!hwnd()) return;
+  if (FActiveFileDrop) ::DragAcceptFiles(hwnd(), TRUE);
+  if (HasParentControl()) ::PostMessageA(hwnd(), UM_HOOKHEADER, 0, 0);
+}
+
+bool TListViewEx::HasParentControl() const {
+  HWND parent = ::GetParent(hwnd());
+  return parent && win::Window::FromHandle(parent) != nullptr;
+}
+
+void TListViewEx::SetFixedColor(TColor color) {
+  FFixedColor = color;
+  PaintHeader();
+}
+
+void TListViewEx::SetActiveFileDrop(bool active) {
+  FActiveFileDrop = active;
+  if (hwnd()) ::DragAcceptFiles(hwnd(), active ? TRUE : FALSE);
+}
+
+LRESULT TListViewEx::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case UM_HOOKHEADER:
+      UMHookHeader();
+      return 0;
+    case UM_HEADERMESSAGE:
+      return wp ? UMHeaderMessage(*reinterpret_cast<const THeaderMessage*>(wp)) : 0;
+    case WM_DROPFILES:
+      WMDropFiles(reinterpret_cast<HDROP>(wp));
+      break;
+    case WM_DESTROY:
+      // Sent to the list before its header: the header dies with its own procedure.
+      UnhookHeader();
+      break;
+  }
+  return ListView::OnMessage(msg, wp, lp);
+}
+
+void TListViewEx::UMHookHeader() {
+  UnhookHeader();
+  if (!HasParentControl()) return;
+  FHeaderWnd = ::FindWindowExA(hwnd(), nullptr, "SysHeader32", nullptr);
+  if (!FHeaderWnd) return;
+  FHeaderOldProc = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC));
+  ::SetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HeaderHookProc));
+}
+
+void TListViewEx::UnhookHeader() {
+  if (!FHeaderWnd) return;
+  if (FHeaderOldProc)
+    ::SetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHeaderOldProc));
+  FHeaderWnd = nullptr;
+  FHeaderOldProc = nullptr;
+}
+
+LRESULT CALLBACK TListViewEx::HeaderHookProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND parent = ::GetParent(hwnd);
+  if (!parent || parent == hwnd) return 1;
+  THeaderMessage message{msg, wp, lp};
+  return ::SendMessageA(parent, UM_HEADERMESSAGE, reinterpret_cast<WPARAM>(&message), 0);
+}
+
+LRESULT TListViewEx::UMHeaderMessage(const THeaderMessage& message) {
+  HWND header = FHeaderWnd;
+  WNDPROC oldProc = FHeaderOldProc;
+  if (!header || !oldProc) return 0;
+  // The header goes away on its own: it gets its procedure back before its last message.
+  if (message.Msg == WM_NCDESTROY) UnhookHeader();
+  LRESULT result = ::CallWindowProcA(oldProc, header, message.Msg, message.WParam, message.LParam);
+  if (message.Msg == WM_PAINT) PaintHeader();
+  return result;
+}
+
+// Drawn over the header's own look through a DC of the header window, so it is clipped to the
+// header and ignores the update region. Column widths are read at each paint.
+void TListViewEx::PaintHeader() {
+  if (!FHeaderWnd) return;
+  RECT client;
+  ::GetClientRect(FHeaderWnd, &client);
+  const int W = client.right, H = client.bottom;
+  RECT listRect;
+  ::GetWindowRect(hwnd(), &listRect);
+  const int L = listRect.bottom - listRect.top;
+
+  win::WindowDC dc(FHeaderWnd);
+  if (!dc.get()) return;
+  int saved = ::SaveDC(dc.get());
+  if (HFONT font = reinterpret_cast<HFONT>(::SendMessageA(hwnd(), WM_GETFONT, 0, 0)))
+    ::SelectObject(dc.get(), font);
+  ::SetTextColor(dc.get(), ::GetSysColor(COLOR_WINDOWTEXT));
+  ::SetTextAlign(dc.get(), TA_LEFT | TA_TOP);
+
+  const COLORREF fixed = ColorToRGB(FFixedColor);
+  CellBrush brush(dc.get(), fixed);
+  win::UniqueGdi<HPEN> solid(::CreatePen(PS_SOLID, 1, kLineColor));
+  win::UniqueGdi<HPEN> dotted(::CreatePen(PS_DOT, 1, kLineColor));
+  ::SelectObject(dc.get(), solid.get());
+  ::RoundRect(dc.get(), 0, 0, W, H, kCornerEllipse, kCornerEllipse);
+
+  int x = 0;
+  const int count = Header_GetItemCount(FHeaderWnd);
+  for (int i = 0; i < count; ++i) {
+    const int w = ListView_GetColumnWidth(hwnd(), i);
+    if (FActiveColumnHdr >= 0)
+      brush.Set(i == FActiveColumnHdr ? ColorToRGB(FActiveFixedColor) : fixed);
+    FillIfAny(dc.get(), x + kInset, kInset, x + w - kInset, H - kInset - 1, brush.get());
+    const std::string caption = ColumnCaption(hwnd(), i);
+    ::TextOutA(dc.get(), x + kInset, kInset, caption.data(), static_cast<int>(caption.size()));
+    ::SelectObject(dc.get(), dotted.get());
+    if (i > 0) {
+      ::MoveToEx(dc.get(), x, 1, nullptr);
+      ::LineTo(dc.get(), x, L + 1);
+    }
+    x += w;
+  }
+  FillIfAny(dc.get(), x + kInset, kInset, W - 1, H - kInset, brush.get());
+  ::RestoreDC(dc.get(), saved);
+}
+
+void TListViewEx::WMDropFiles(HDROP drop) {
+  FDropFileList.clear();
+  char name[kDropNameLength + 1];
+  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, name, kDropNameLength);
+  for (UINT i = 0; i < count; ++i) {
+    name[0] = '\0';
+    ::DragQueryFileA(drop, i, name, kDropNameLength);
+    name[kDropNameLength] = '\0';
+    FDropFileList.emplace_back(name);
+  }
+  ::DragFinish(drop);
+  if (OnFileDrop) OnFileDrop(this, FDropFileList);
+}
+
+}  // namespace controls

@@ -1,0 +1,200 @@
+#include "SkinSystemBtn.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace controls {
+
+namespace {
+
+// "굴림체" (GulimChe) in code page 949.
+const char kCaptionFont[] = "\xB1\xBC\xB8\xB2\xC3\xBC";
+
+SIZE TextExtent(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  ::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !::GetObjectA(bitmap, sizeof bm, &bm)) return {0, 0};
+  return {bm.bmWidth, bm.bmHeight};
+}
+
+// A memory DC with one bitmap selected, both given back at the end of the scope.
+class BitmapDC {
+ public:
+  BitmapDC(HDC like, HBITMAP bitmap) : dc_(::CreateCompatibleDC(like)), select_(dc_.get(), bitmap) {}
+  HDC get() const { return dc_.get(); }
+
+ private:
+  win::UniqueDC dc_;
+  win::SelectObjectScope select_;
+};
+
+}  // namespace
+
+std::vector<std::string> WrapCaption(const std::string& caption, int available,
+                                     const std::function<int(const std::string&)>& textWidth) {
+  std::vector<std::string> chars;
+  for (size_t i = 0; i < caption.size();) {
+    size_t n = (::IsDBCSLeadByte(static_cast<BYTE>(caption[i])) && i + 1 < caption.size()) ? 2 : 1;
+    chars.push_back(caption.substr(i, n));
+    i += n;
+  }
+  std::vector<std::string> lines;
+  std::string text, line;  // text: the characters measured; line: those of the open line
+  for (size_t i = 0; i < chars.size(); ++i) {
+    text += chars[i];
+    if (textWidth(text) > available) {
+      lines.push_back(line);
+      text = chars[i];
+      line.clear();
+    }
+    line += chars[i];
+  }
+  if (!chars.empty()) lines.push_back(line);
+  return lines;
+}
+
+TSkinSystemBtn::TSkinSystemBtn() {
+  SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+  HDC screen = ::GetDC(nullptr);
+  int height = -::MulDiv(9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+  ::ReleaseDC(nullptr, screen);
+  font_.Reset(::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, HANGUL_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            FIXED_PITCH | FF_MODERN, kCaptionFont));
+  ResizeBuffer();
+}
+
+void TSkinSystemBtn::SetbtnImg(const std::string& path) {
+  FbtnImg = path;
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  HANDLE loaded = ::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                               LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  if (!loaded) throw std::runtime_error("Bitmap image is not valid");
+  FImg.Reset(static_cast<HBITMAP>(loaded));
+  Repaint();
+}
+
+void TSkinSystemBtn::SetStrip(win::UniqueGdi<HBITMAP>& strip, HBITMAP bitmap) {
+  HANDLE copy = bitmap ? ::CopyImage(bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION) : nullptr;
+  strip.Reset(static_cast<HBITMAP>(copy));
+  Invalidate();
+}
+
+void TSkinSystemBtn::SetImg(HBITMAP bitmap) { SetStrip(FImg, bitmap); }
+void TSkinSystemBtn::SetTogImg(HBITMAP bitmap) { SetStrip(FTogImg, bitmap); }
+
+void TSkinSystemBtn::SetImg_width(int width) {
+  FImg_width = width;
+  ResizeBuffer();
+  Invalidate();
+}
+
+void TSkinSystemBtn::SetImg_height(int height) {
+  FImg_height = height;
+  ResizeBuffer();
+  Invalidate();
+}
+
+// A new work image of the frame size; what the old one showed stays in its top-left part.
+void TSkinSystemBtn::ResizeBuffer() {
+  win::UniqueGdi<HBITMAP> old(FBufImg.release());
+  if (FImg_width <= 0 || FImg_height <= 0) return;
+  win::WindowDC screen(nullptr);
+  FBufImg.Reset(::CreateCompatibleBitmap(screen.get(), FImg_width, FImg_height));
+  if (!FBufImg) return;
+  BitmapDC work(screen.get(), FBufImg.get());
+  ::PatBlt(work.get(), 0, 0, FImg_width, FImg_height, WHITENESS);
+  if (old) {
+    BitmapDC from(screen.get(), old.get());
+    ::BitBlt(work.get(), 0, 0, FImg_width, FImg_height, from.get(), 0, 0, SRCCOPY);
+  }
+}
+
+void TSkinSystemBtn::SetCaption(const std::string& caption) {
+  FCaption = caption;
+  Invalidate();
+}
+
+void TSkinSystemBtn::SetToggle(bool toggle) {
+  FToggle = toggle;
+  Invalidate();
+}
+
+void TSkinSystemBtn::SetUpDown(bool upDown) {
+  FUpDown = upDown;
+  Invalidate();
+}
+
+void TSkinSystemBtn::MouseEnter() {
+  FBtnState = 1;
+  Invalidate();
+}
+
+void TSkinSystemBtn::MouseLeave() {
+  FBtnState = 0;
+  Invalidate();
+}
+
+void TSkinSystemBtn::MouseDown(MouseButton button, int, int) {
+  if (button != MouseButton::Left) return;
+  FBtnState = 2;
+  Invalidate();
+}
+
+void TSkinSystemBtn::MouseUp(MouseButton button, int, int) {
+  if (button != MouseButton::Left) return;
+  FBtnState = 0;
+  FUpDown = !FUpDown;
+  Invalidate();
+}
+
+void TSkinSystemBtn::Paint(HDC dc) {
+  if (!FBufImg) return;
+  BitmapDC work(dc, FBufImg.get());
+
+  // The frame FBtnState of the strip lands at the work image's origin; pixels the strip does
+  // not cover keep the previous frame.
+  HBITMAP strip = FToggle && FUpDown ? FTogImg.get() : FImg.get();
+  if (strip) {
+    SIZE size = BitmapSize(strip);
+    BitmapDC from(dc, strip);
+    ::BitBlt(work.get(), -FImg_width * FBtnState, 0, size.cx, size.cy, from.get(), 0, 0, SRCCOPY);
+  }
+  DrawCaption(work.get());
+
+  ::SetStretchBltMode(dc, COLORONCOLOR);
+  ::StretchBlt(dc, 0, 0, Width(), Height(), work.get(), 0, 0, FImg_width, FImg_height, SRCCOPY);
+}
+
+// The caption on the work image. The width tests use the button's width, the one-line
+// position the frame's size; the two agree for a button of one frame's size.
+void TSkinSystemBtn::DrawCaption(HDC work) {
+  if (FCaption.empty()) return;
+  win::SelectObjectScope useFont(work, font_ ? font_.get() : ::GetStockObject(DEFAULT_GUI_FONT));
+  ::SetBkMode(work, TRANSPARENT);
+  ::SetTextColor(work, ::GetSysColor(COLOR_WINDOWTEXT));
+  SIZE whole = TextExtent(work, FCaption);
+  if (whole.cx <= Width() - 2) {
+    ::SetTextAlign(work, TA_CENTER | TA_TOP);
+    ::TextOutA(work, FImg_width / 2, FImg_height / 2 - whole.cy / 2, FCaption.data(),
+               static_cast<int>(FCaption.size()));
+    return;
+  }
+  ::SetTextAlign(work, TA_LEFT | TA_TOP);
+  auto width = [work](const std::string& s) { return static_cast<int>(TextExtent(work, s).cx); };
+  std::vector<std::string> lines = WrapCaption(FCaption, Width() - 8, width);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    // Half a pixel goes to the even neighbour.
+    int x = static_cast<int>(std::nearbyint((Width() - 2 - width(lines[k])) / 2.0));
+    ::TextOutA(work, x, 3 + 14 * static_cast<int>(k), lines[k].data(),
+               static_cast<int>(lines[k].size()));
+  }
+}
+
+}  // namespace controls
