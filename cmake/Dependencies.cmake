@@ -1,4 +1,8 @@
-# zlib: Debian's mingw build for Windows, the system one natively.
+# zlib: Debian's mingw build for Windows (its static library: the programs import system DLLs
+# only), the system one natively.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB REQUIRED)
 
 # GoogleTest, built from the sources Debian ships in /usr/src/googletest.

@@ -1,0 +1,44 @@
+// Errors of the archiver: an exception that carries the text the user sees, and the texts made
+// from the system's own error messages.
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "archive/Error.h"
+
+namespace archiver {
+
+class AppError : public std::runtime_error {
+ public:
+  explicit AppError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// A file that cannot be loaded into memory (it cannot be opened or read, or is too large).
+class LoadError : public AppError {
+ public:
+  using AppError::AppError;
+};
+
+// The system's text for an error code, without its trailing line break, blanks and full stop.
+std::string SysErrorMessage(DWORD code);
+
+// "Cannot open file "%s". %s" and its relatives, with the path and the system's reason.
+std::string CannotOpenText(const std::string& path, DWORD code);
+std::string CannotCreateText(const std::string& path, DWORD code);
+std::string CannotReadText(const std::string& path, DWORD code);
+std::string CannotWriteText(const std::string& path, DWORD code);
+extern const char kOutOfMemoryText[];
+
+// The text of a core error that happened while working on `what` (a path or an entry name).
+std::string CoreErrorText(kbp::Error e, const std::string& what);
+
+// The error box's form of a text: a full stop is appended when it does not end in one.
+std::string WithFullStop(std::string text);
+
+// The text of the exception being handled; call only inside a catch block.
+std::string CurrentExceptionText();
+
+}  // namespace archiver

@@ -1,0 +1,132 @@
+// The worker threads of the main form and the one boundary between them and the window.
+//
+// How it works
+// ------------
+// The window's thread walks the entry list. For a file row it creates one worker (a
+// TCompressThread or TDecompressThread) and returns to the message loop; the worker's thread
+// runs Execute once over data the worker owns and then reports:
+//
+//   window's thread                         worker thread
+//   ---------------                         -------------
+//   create FWorkStream, create the worker
+//   (its input is loaded or handed over)
+//   back to the message loop        ---->   Execute: the coder over FSource into FTarget
+//   kMsgProgress: set the gauge     <----   PostProgress (posted, never painted from here)
+//   cancel button: Terminate()      ---->   Terminated() looked at before every chunk
+//   kMsgReport: run the report      <----   Synchronize(report): SendMessage, waits for it
+//     (reads the result fields and          ...
+//      FWorkStream, creates the next
+//      worker, or ends the run)
+//                                           thread ends: Ended() true, kMsgWorkerEnded posted
+//   kMsgWorkerEnded: free ended workers
+//
+// Only these things cross the boundary, and no lock is taken:
+//   - FTarget (the form's FWorkStream): written by the worker while it runs; the window
+//     touches it only in the report, while the worker waits;
+//   - the worker's result fields (sizes, ratio, error text): written before the report, read
+//     in it;
+//   - the terminate-request flag: an atomic, set by the window, read by the worker;
+//   - progress values: posted as messages, tagged with the worker's serial so that a value
+//     from a finished worker never reaches the gauge.
+//
+// The next worker is created inside the previous worker's report, while that worker still
+// waits in SendMessage, so a worker object outlives its report: the form keeps finished
+// workers in a WorkerYard and frees them once their thread has ended (a thread that has
+// reported only ends; waiting for it cannot block). When the window goes while a worker runs,
+// the form asks the worker to stop and waits for it while still taking the report it sends,
+// which the form then ignores.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/ByteBuffer.h"
+#include "win32/Handle.h"
+
+namespace archiver {
+
+// Private messages of the main form, numbered from WM_USER.
+enum : UINT {
+  // Sent by a worker: wParam = the worker, lParam = a std::function<void()> to run on the
+  // window's thread. The worker waits until it has run.
+  kMsgReport = (WM_USER + 10),
+  // Posted by a worker: wParam = a whole percentage, lParam = the worker's serial.
+  kMsgProgress = (WM_USER + 11),
+  // Posted by a worker's thread as its very last act.
+  kMsgWorkerEnded = (WM_USER + 12),
+};
+
+class WorkerThread {
+ public:
+  virtual ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // The terminate request: set by the window's thread, read by the worker.
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  // True once the thread has done all its work (its report included) and only ends.
+  bool Ended() const { return ended_.load(); }
+  uint32_t Serial() const { return serial_; }
+
+  // Waits for the thread to end while running the messages sent to this thread meanwhile (a
+  // report the worker sends cannot then block the wait). For tearing down only.
+  void WaitPumpingSentMessages();
+
+ protected:
+  explicit WorkerThread(HWND window);
+  // Starts the thread; the derived constructor calls it when the worker is complete.
+  void Start();
+  // The body, run once on the worker thread. An exception that leaves it is kept as
+  // FError and the worker reports a failure.
+  virtual void Execute() = 0;
+  // Called on the worker thread after Execute: sends the one report (Synchronize).
+  virtual void Report() = 0;
+
+  // Runs `report` on the window's thread and waits until it has run.
+  void Synchronize(const std::function<void()>& report);
+  // Hands a progress value to the window's thread.
+  void PostProgress(int percent);
+
+ public:
+  // Set when Execute failed; the text the user sees.
+  std::string FError;
+
+ private:
+  static DWORD WINAPI ThreadMain(void* self);
+
+  HWND window_;
+  uint32_t serial_;
+  win::UniqueHandle thread_;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> ended_{false};
+};
+
+// Finished or abandoned workers of the form, freed once their threads have ended, each together
+// with the output stream it may still be writing.
+class WorkerYard {
+ public:
+  ~WorkerYard() { FreeAllPumping(); }
+  void Retire(std::unique_ptr<WorkerThread> worker,
+              std::unique_ptr<kbp::ByteBuffer> target = nullptr);
+  // Frees the workers whose thread has ended; never waits for a running one.
+  void FreeEnded();
+  // Frees them all, waiting for each (teardown).
+  void FreeAllPumping();
+  size_t Count() const { return workers_.size(); }
+
+ private:
+  struct Retired {
+    std::unique_ptr<kbp::ByteBuffer> target;  // freed after the worker (declared first)
+    std::unique_ptr<WorkerThread> worker;
+  };
+  std::vector<Retired> workers_;
+};
+
+}  // namespace archiver

@@ -1,0 +1,28 @@
+// The archiver's entry: common controls, the main form, the message loop.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "ErrorText.h"
+#include "UserSeam.h"
+#include "uMainForm.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+
+  archiver::DesktopSeam seam;
+  archiver::InstallErrorHandler(&seam);
+  try {
+    archiver::TfrmExtracter form(seam, true);
+    ::ShowWindow(form.hwnd(), show);
+    MSG msg;
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  } catch (...) {
+    archiver::ShowErrorText(seam, archiver::CurrentExceptionText());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,87 @@
+#include "uCompressThread.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "ErrorText.h"
+#include "archive/Format.h"
+#include "win32/File.h"
+
+namespace archiver {
+
+uint64_t EntryBlockBound(uint64_t n) {
+  // zlib's deflateBound for the default window and memory settings, with the zlib wrapper.
+  return n + (n >> 12) + (n >> 14) + (n >> 25) + 13 + 6;
+}
+
+std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path) {
+  // Others may read the file meanwhile, but not write it.
+  win::File file = win::File::OpenRead(path.c_str(), win::File::Share::ReadOnly);
+  if (!file.valid()) throw LoadError(CannotOpenText(path, ::GetLastError()));
+  int64_t size = file.Size();
+  if (size < 0) throw LoadError(CannotReadText(path, ::GetLastError()));
+  auto data = std::make_unique<kbp::ByteBuffer>();
+  if (static_cast<uint64_t>(size) > SIZE_MAX || !data->Resize(static_cast<size_t>(size)))
+    throw LoadError(std::string(kOutOfMemoryText) + ": \"" + path + "\"");
+  if (!file.Read(data->data(), data->size()))
+    throw LoadError(CannotReadText(path, ::GetLastError()));
+  return data;
+}
+
+TCompressThread::TCompressThread(const std::string& path, kbp::ByteBuffer* target, HWND window,
+                                 CompressReports& reports)
+    : WorkerThread(window), FSource(LoadWholeFile(path)), FTarget(target), path_(path),
+      reports_(reports) {
+  // Room for the whole entry block at once, so that it is never copied while it grows. When
+  // that much cannot be had in one piece, the block grows as it comes.
+  uint64_t bound = EntryBlockBound(FSource->size());
+  if (bound <= SIZE_MAX) FTarget->Reserve(static_cast<size_t>(bound));
+  Start();
+}
+
+void TCompressThread::Execute() {
+  kbp::Error error = kbp::Error::None;
+  {
+    kbp::EntryDeflater compressor(FTarget, this);
+    error = compressor.Start();
+    FTotalSize = static_cast<int64_t>(FSource->size());
+    if (error == kbp::Error::None) {
+      // The chunk loop: a look at the terminate flag before every chunk, the last one and the
+      // single empty chunk of an empty file included.
+      const uint8_t* p = FSource->data();
+      for (int64_t i = 1; !Terminated(); ++i) {
+        int64_t done = static_cast<int64_t>(kbp::kChunkSize) * (i - 1);
+        bool last = static_cast<int64_t>(kbp::kChunkSize) * i >= FTotalSize;
+        size_t n = last ? static_cast<size_t>(FTotalSize - done) : kbp::kChunkSize;
+        error = compressor.Feed(p + done, n);
+        if (error != kbp::Error::None || last) break;
+      }
+      FRatio = compressor.Rate();
+    }
+    FSource.reset();
+    if (error == kbp::Error::None) error = compressor.Finish();
+  }
+  if (error != kbp::Error::None) FError = CoreErrorText(error, path_);
+}
+
+void TCompressThread::Report() {
+  if (!FError.empty()) {
+    Synchronize([this] { reports_.CompressFailed(); });
+  } else if (Terminated()) {
+    Synchronize([this] { reports_.CompressCancelled(); });
+  } else {
+    Synchronize([this] { reports_.CompressItemDone(); });
+  }
+}
+
+void TCompressThread::CompressProgress(int64_t consumed) {
+  if (FTotalSize <= 0) return;
+  // A whole percentage, halves to the even neighbour.
+  int value = static_cast<int>(std::nearbyint(static_cast<double>(consumed) * 100.0 /
+                                              static_cast<double>(FTotalSize)));
+  if (value == lastProgress_) return;
+  lastProgress_ = value;
+  PostProgress(value);
+}
+
+}  // namespace archiver

@@ -1,0 +1,215 @@
+// The compression pipeline: the entry list becomes one archive, one worker per file row, and on
+// request a self-extractor.
+#include <cstring>
+
+#include "ErrorText.h"
+#include "FormatByteSize.h"
+#include "Messages.h"
+#include "archive/Format.h"
+#include "uMainForm.h"
+#include "win32/Paths.h"
+
+namespace archiver {
+
+namespace {
+
+std::string FolderPart(const std::string& path) {
+  return path.substr(0, win::FolderPartLength(path.c_str()));
+}
+
+// Copies `count` bytes from the current position of `from` to `to`, in pieces.
+void CopyBytes(const win::File& from, const std::string& fromPath, const win::File& to,
+               const std::string& toPath, int64_t count) {
+  constexpr size_t kPiece = 1 << 20;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  while (count > 0) {
+    size_t n = count < static_cast<int64_t>(kPiece) ? static_cast<size_t>(count) : kPiece;
+    if (!from.Read(buffer.get(), n)) throw AppError(CannotReadText(fromPath, ::GetLastError()));
+    if (!to.Write(buffer.get(), n)) throw AppError(CannotWriteText(toPath, ::GetLastError()));
+    count -= static_cast<int64_t>(n);
+  }
+}
+
+}  // namespace
+
+void TfrmExtracter::btnDoCompressClick(win::Window*) {
+  if (list.Count() == 0) return;
+  if (FArchiveName.empty()) {
+    std::string chosen;
+    if (!seam_.AskSaveName(&chosen)) return;
+    FArchiveName = chosen;
+  }
+  auto archive = std::make_unique<win::File>(
+      win::File::Create(FArchiveName.c_str(), win::File::Share::None));
+  if (!archive->valid()) throw AppError(CannotCreateText(FArchiveName, ::GetLastError()));
+  FArchiveStream = std::move(archive);
+  // Every run starts with an empty index: lines of an earlier (cancelled) run describe blocks
+  // of a file that has just been replaced.
+  FIndexLines.reset();
+  FCurrentIndex = 0;
+  pb1.SetMaxValue(100);
+  pb1.SetProgress(0);
+  running_ = true;
+  try {
+    CompressNextItem();
+  } catch (...) {
+    AbortRun();
+    throw;
+  }
+}
+
+void TfrmExtracter::btnMakerClick(win::Window* Sender) {
+  FMakeSelfExtractor = true;
+  btnDoCompressClick(Sender);
+}
+
+void TfrmExtracter::btnCancelCompressClick(win::Window*) {
+  if (FCompressThread) FCompressThread->Terminate();
+}
+
+void TfrmExtracter::CompressNextItem() {
+  for (;;) {
+    const size_t row = FCurrentIndex;
+    const std::string source = list.Item(row).SubItem(kSubSource);
+    if (win::IsFile(source.c_str())) {
+      // The run goes on when the worker reports.
+      if (StartCompressWorker(row, source)) return;
+    } else {
+      kbp::AddIndexLine(FIndexLines, {"DIRECTORY", list.Item(row).caption, "-", "0", "0", "0"});
+      list.SetSubItem(row, kSubStatus, "-");
+    }
+    if (FCurrentIndex + 1 >= list.Count()) {
+      FinishArchive();
+      return;
+    }
+    ++FCurrentIndex;
+  }
+}
+
+bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
+  std::string oldStatus = list.Item(row).SubItem(kSubStatus);
+  list.SetSubItem(row, kSubStatus, kStatusCompressing);
+  FWorkStream = std::make_unique<kbp::ByteBuffer>();
+  finishedWorkers_.Retire(std::move(FCompressThread));
+  try {
+    FCompressThread = std::make_unique<TCompressThread>(path, FWorkStream.get(), hwnd(),
+                                                       static_cast<CompressReports&>(*this));
+    return true;
+  } catch (const LoadError& e) {
+    // The file is locked, unreadable or too large: say so and leave it out of the archive.
+    FWorkStream.reset();
+    list.SetSubItem(row, kSubStatus, oldStatus);
+    ShowErrorText(seam_, e.what());
+    return false;
+  }
+}
+
+void TfrmExtracter::CompressItemDone() {
+  const size_t row = FCurrentIndex;
+  const kbp::ByteBuffer& block = *FWorkStream;
+  int64_t offset = FArchiveStream->Size();
+  if (offset < 0) throw AppError(CannotWriteText(FArchiveName, ::GetLastError()));
+  WriteArchive(block.data(), block.size());
+  pb1.SetProgress(100);
+
+  const int64_t stored = static_cast<int64_t>(block.size());
+  list.SetSubItem(row, kSubSize,
+                  list.Item(row).SubItem(kSubSize) + " / " + FormatByteSize(double(stored)));
+  std::string ratio = FormatRatio(FCompressThread->FRatio);
+  list.SetSubItem(row, kSubStatus, kStatusCompressed + ratio);
+  kbp::AddIndexLine(FIndexLines,
+                    {"FILE", list.Item(row).caption, std::to_string(offset),
+                     std::to_string(FCompressThread->FTotalSize), std::to_string(stored), ratio});
+  FWorkStream.reset();
+
+  // Rows dropped during the run count too.
+  if (FCurrentIndex + 1 < list.Count()) {
+    ++FCurrentIndex;
+    CompressNextItem();
+  } else {
+    FinishArchive();
+  }
+}
+
+void TfrmExtracter::CompressCancelled() {
+  std::string text = kTextCancelled + std::to_string(FWorkStream ? FWorkStream->size() : 0);
+  running_ = false;
+  seam_.ShowMessage(text);
+  FWorkStream.reset();
+  // The archive stays as it is: the blocks of the rows done before, no index, no trailer.
+  FArchiveStream.reset();
+}
+
+void TfrmExtracter::CompressFailed() {
+  throw AppError(FCompressThread->FError);
+}
+
+void TfrmExtracter::WriteArchive(const void* data, size_t size) {
+  if (!FArchiveStream->Write(data, size))
+    throw AppError(CannotWriteText(FArchiveName, ::GetLastError()));
+}
+
+void TfrmExtracter::FinishArchive() {
+  std::string text = FIndexLines ? kbp::IndexText(*FIndexLines) : std::string();
+  kbp::ByteBuffer block;
+  if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
+    throw AppError(CoreErrorText(e, FArchiveName));
+  uint8_t trailer[kbp::kTrailerSize];
+  kbp::PutLE64(trailer, block.size());
+  std::memcpy(trailer + 8, kbp::kEndMarker, sizeof kbp::kEndMarker);
+  WriteArchive(block.data(), block.size());
+  WriteArchive(trailer, sizeof trailer);
+
+  if (FMakeSelfExtractor) BuildSelfExtractor(FArchiveName, FArchiveStream.get());
+  FArchiveStream.reset();
+  if (FMakeSelfExtractor) {
+    // Only now, with the self-extractor complete, does the archive go.
+    FMakeSelfExtractor = false;
+    ::DeleteFileA(FArchiveName.c_str());
+  }
+  running_ = false;
+
+  seam_.ShowMessage(kTextCompressDone);
+  std::string folder = FolderPart(FArchiveName);
+  seam_.StartExplorer(folder, folder);
+  seam_.CloseWindow(hwnd());
+}
+
+void TfrmExtracter::BuildSelfExtractor(const std::string& archivePath, const win::File* archive) {
+  std::string stubPath = seam_.ProgramFolder() + "start.dat";
+  win::File stub = win::File::OpenRead(stubPath.c_str(), win::File::Share::All);
+  if (!stub.valid()) throw AppError(CannotOpenText(stubPath, ::GetLastError()));
+  int64_t stubLength = stub.Size();
+  if (stubLength < 0) throw AppError(CannotReadText(stubPath, ::GetLastError()));
+
+  win::File opened;
+  if (!archive) {
+    opened = win::File::OpenRead(archivePath.c_str(), win::File::Share::All);
+    if (!opened.valid()) throw AppError(CannotOpenText(archivePath, ::GetLastError()));
+    archive = &opened;
+  }
+  int64_t archiveLength = archive->Size();
+  if (archiveLength < 0 || !stub.Seek(0) || !archive->Seek(0))
+    throw AppError(CannotReadText(archivePath, ::GetLastError()));
+
+  // The archive's path without its last four characters, and ".exe".
+  std::string outPath =
+      archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + ".exe";
+  win::File out = win::File::Create(outPath.c_str());
+  if (!out.valid()) throw AppError(CannotCreateText(outPath, ::GetLastError()));
+  try {
+    CopyBytes(stub, stubPath, out, outPath, stubLength);
+    CopyBytes(*archive, archivePath, out, outPath, archiveLength);
+    uint8_t length[kbp::kStubLengthSize];
+    kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
+    if (!out.Write(length, sizeof length))
+      throw AppError(CannotWriteText(outPath, ::GetLastError()));
+  } catch (...) {
+    // An incomplete self-extractor would not run: it does not stay.
+    out.Close();
+    ::DeleteFileA(outPath.c_str());
+    throw;
+  }
+}
+
+}  // namespace archiver

@@ -1,0 +1,131 @@
+// What the pipeline tests share: a seam that records what the user would have been shown, a
+// temporary folder tree, message pumping, and reading an archive back with the project's reader.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UserSeam.h"
+#include "uMainForm.h"
+
+namespace test {
+
+struct Shown {
+  enum Kind { Message, Error } kind;
+  std::string text;
+};
+
+class RecordingSeam : public archiver::UserSeam {
+ public:
+  void SetOwner(HWND owner) override { owner_ = owner; }
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  bool AskSaveName(std::string* path) override;
+  bool AskOpenName(std::string* path) override;
+  void StartExplorer(const std::string& parameters, const std::string& folder) override;
+  void CloseWindow(HWND window) override;
+  std::string ProgramFolder() override { return programFolder; }
+
+  std::vector<Shown> shown;
+  std::vector<std::string> Errors() const;
+  std::vector<std::string> Messages() const;
+
+  // Answers of the dialogs; an empty name stands for a cancelled dialog.
+  std::string saveName;
+  std::string openName;
+  int saveAsked = 0;
+  int openAsked = 0;
+  std::vector<std::pair<std::string, std::string>> explorerStarts;  // parameters, folder
+  int closeRequests = 0;
+  // When set, CloseWindow destroys the window at once (inside the running handler).
+  bool destroyOnClose = false;
+  std::string programFolder;
+  // Runs inside every box, as the user would act while it is shown.
+  std::function<void(const Shown&)> onShow;
+
+ private:
+  HWND owner_ = nullptr;
+};
+
+// A fresh folder below the temporary folder, removed at the end; paths end without backslash.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  const std::string& root() const { return root_; }
+  std::string Path(const std::string& relative) const { return root_ + "\\" + relative; }
+  // Creates the file (and its folders) with the given bytes; returns its full path.
+  std::string File(const std::string& relative, const std::string& bytes);
+  std::string Folder(const std::string& relative);
+
+ private:
+  std::string root_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+bool Exists(const std::string& path);
+// Deterministic text-like bytes (compressible, but slow to compress at level 9).
+std::string TextBytes(size_t size, uint32_t seed);
+// Deterministic bytes that do not compress.
+std::string NoiseBytes(size_t size, uint32_t seed);
+
+// Runs a Linux program (Wine starts native programs too, but gives no handle to wait on) and
+// waits until `done` holds; false when it could not be started or `done` never held.
+bool RunUnixCommand(const std::string& commandLine, const std::function<bool()>& done);
+// The Linux path of a Windows path.
+std::string UnixPath(const std::string& windowsPath);
+
+// Dispatches messages until `done` holds; false after the timeout.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000);
+// Dispatches what is queued now.
+void PumpPending();
+
+// One line of an archive's index, with the entry's bytes for FILE lines.
+struct ReadEntry {
+  std::string kind, path, offset, size, stored, ratio;
+  std::string content;
+};
+struct ReadArchive {
+  bool ok = false;
+  std::string problem;
+  int64_t base = 0;
+  int64_t indexBlockPos = 0;
+  std::vector<ReadEntry> entries;
+};
+// Reads an archive (or a self-extractor) through archive/IndexReader.h and inflates every
+// entry; also checks that the FILE offsets chain from 0 and the index block follows the last
+// block.
+ReadArchive ReadArchiveFile(const std::string& path, bool selfExtractor = false);
+
+// A hidden real main form with a recording seam that also receives the application's errors.
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Clicks a button as the user does: the parent's WM_COMMAND reaches the button's handler,
+  // and an error goes to the application's error box.
+  void Click(archiver::PushButton& button);
+  void Drop(const std::vector<std::string>& paths) { form->listFileDrop(nullptr, paths); }
+  std::string Caption(size_t row) { return form->list.Item(row).caption; }
+  std::string Sub(size_t row, size_t i) { return form->list.Item(row).SubItem(i); }
+  // Waits until a run has ended (a box was shown, or the run stopped).
+  bool WaitForRunEnd(DWORD timeoutMs = 120000);
+
+  RecordingSeam seam;
+  std::unique_ptr<TempTree> tree;
+  std::unique_ptr<archiver::TfrmExtracter> form;
+};
+
+// The CP949 bytes of the texts the user sees, spelled out so that a wrong execution charset
+// shows.
+extern const char kBytesCompressDone[];   // 압축완료
+extern const char kBytesCancelled[];      // 압축 취소되었습니다. -
+extern const char kBytesCompressing[];    // 압축중
+extern const char kBytesCompressed[];     // 압축완료:
+
+}  // namespace test

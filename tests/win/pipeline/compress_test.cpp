@@ -1,0 +1,382 @@
+// Whole compression runs on the hidden real form: the archive read back with the project's
+// reader, the row texts, what the user is shown, cancel, self-extractors and the error paths.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Messages.h"
+#include "PipelineTestSupport.h"
+#include "archive/EntryCodec.h"
+#include "win32/File.h"
+
+namespace test {
+namespace {
+
+class CompressTest : public FormTest {
+ protected:
+  std::string ArchivePath() { return tree->Path("out\\result.kbp"); }
+  void SetUp() override {
+    FormTest::SetUp();
+    tree->Folder("out");
+    seam.saveName = ArchivePath();
+  }
+  std::string Stub() {
+    std::string stub = "MZ-stub-" + NoiseBytes(3000, 7);
+    tree->File("program\\start.dat", stub);
+    return stub;
+  }
+  // The entry block of a file as the pipeline writes it.
+  static std::string Deflated(const std::string& bytes) {
+    kbp::ByteBuffer out;
+    EXPECT_EQ(kbp::DeflateAll(bytes.data(), bytes.size(), &out), kbp::Error::None);
+    return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+  }
+  bool RunToEnd() {
+    form->btnDoCompressClick(nullptr);
+    return WaitForRunEnd();
+  }
+};
+
+TEST(Texts, MessagesAreCodePage949Bytes) {
+  EXPECT_STREQ(archiver::kTextCompressDone, kBytesCompressDone);
+  EXPECT_STREQ(archiver::kTextCancelled, kBytesCancelled);
+  EXPECT_STREQ(archiver::kStatusCompressing, kBytesCompressing);
+  EXPECT_STREQ(archiver::kStatusCompressed, kBytesCompressed);
+  EXPECT_STREQ(archiver::kColumnPath, "\xb3\xbb\xba\xce\xb0\xe6\xb7\xce");  // 내부경로
+  EXPECT_STREQ(archiver::kColumnSize, "\xc5\xa9\xb1\xe2");                  // 크기
+}
+
+TEST_F(CompressTest, WholeRunWritesTheRowsAsAnArchive) {
+  const std::string korean = "\xc7\xd1\xb1\xdb\x20\xc6\xc4\xc0\xcf.txt";  // 한글 파일.txt
+  std::string contents[] = {
+      "",                        // empty file
+      std::string(1000, 'x'),    // small: ratio taken before the stream is finished
+      TextBytes(102400, 1),      // exactly one chunk
+      TextBytes(102401, 2),      // one chunk and one byte
+      NoiseBytes(300000, 3),     // does not compress
+      "korean name",
+  };
+  // "top" holds only a folder before the first file, so a folder line comes first.
+  tree->File("top\\lead\\first.txt", "first");
+  tree->File("src\\empty.txt", contents[0]);
+  tree->File("src\\small.txt", contents[1]);
+  tree->File("src\\c102400.bin", contents[2]);
+  tree->File("src\\c102401.bin", contents[3]);
+  tree->File("src\\noise.bin", contents[4]);
+  tree->File("src\\" + korean, contents[5]);
+  tree->Folder("src\\zz-last-empty-folder");
+  Drop({tree->Path("top"), tree->Path("src")});
+  ASSERT_EQ(form->list.Count(), 9u);
+
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+  EXPECT_EQ(seam.saveAsked, 1);
+  std::string folder = tree->Path("out\\");
+  ASSERT_EQ(seam.explorerStarts.size(), 1u);
+  EXPECT_EQ(seam.explorerStarts[0].first, folder);
+  EXPECT_EQ(seam.explorerStarts[0].second, folder);
+  EXPECT_EQ(seam.closeRequests, 1);
+  EXPECT_EQ(form->pb1.Progress(), 100);
+
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  struct Line {
+    const char* kind;
+    std::string path;
+    std::string content;
+  };
+  const std::vector<Line> expected = {
+      {"DIRECTORY", "top\\lead", ""},
+      {"FILE", "top\\lead\\first.txt", "first"},
+      {"FILE", "src\\c102400.bin", contents[2]},
+      {"FILE", "src\\c102401.bin", contents[3]},
+      {"FILE", "src\\empty.txt", contents[0]},
+      {"FILE", "src\\noise.bin", contents[4]},
+      {"FILE", "src\\small.txt", contents[1]},
+      {"FILE", "src\\" + korean, contents[5]},
+      {"DIRECTORY", "src\\zz-last-empty-folder", ""},
+  };
+  ASSERT_EQ(archive.entries.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ReadEntry& e = archive.entries[i];
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ(e.kind, expected[i].kind);
+    EXPECT_EQ(e.path, expected[i].path);
+    EXPECT_EQ(Caption(i), expected[i].path);
+    if (e.kind == "DIRECTORY") {
+      EXPECT_EQ(e.offset + e.size + e.stored + e.ratio, "-000");
+      EXPECT_EQ(Sub(i, 2), "-");
+      continue;
+    }
+    EXPECT_EQ(e.content, expected[i].content);
+    EXPECT_EQ(e.size, std::to_string(expected[i].content.size()));
+    EXPECT_EQ(e.stored, std::to_string(Deflated(expected[i].content).size()));
+    EXPECT_EQ(Sub(i, 2), kBytesCompressed + e.ratio);
+  }
+  // Row and line texts of single entries.
+  EXPECT_EQ(archive.entries[4].ratio, "0.00 %");
+  EXPECT_EQ(archive.entries[4].stored, "8");
+  EXPECT_EQ(Sub(4, 0), "0.00 Bytes / 8.00 Bytes");
+  EXPECT_EQ(archive.entries[6].ratio, "99.80 %");
+  EXPECT_EQ(archive.entries[2].size, "102400");
+  EXPECT_EQ(Sub(2, 0).rfind("100.00 KBytes / ", 0), 0u) << Sub(2, 0);
+
+  std::string bytes = ReadFileBytes(ArchivePath());
+  EXPECT_EQ(bytes.substr(bytes.size() - 5), std::string(5, '\xff'));
+  std::string emptyBlock = bytes.substr(std::stoll(archive.entries[4].offset), 8);
+  EXPECT_EQ(emptyBlock, std::string("\x78\xda\x03\x00\x00\x00\x00\x01", 8));
+}
+
+TEST_F(CompressTest, FoldersOnlyGiveAnArchiveWithoutBlocks) {
+  tree->Folder("only\\a");
+  tree->Folder("only\\b\\c");
+  Drop({tree->Path("only")});
+  ASSERT_TRUE(RunToEnd());
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  EXPECT_EQ(archive.indexBlockPos, 0);
+  ASSERT_EQ(archive.entries.size(), 3u);
+  EXPECT_EQ(archive.entries[2].path, "only\\b\\c");
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+}
+
+TEST_F(CompressTest, NothingHappensWithoutRowsOrWithoutAName) {
+  form->btnDoCompressClick(nullptr);  // no rows
+  EXPECT_EQ(seam.saveAsked, 0);
+  form->btnCancelCompressClick(nullptr);  // no run: nothing
+  tree->File("a", "a");
+  Drop({tree->Path("a")});
+  seam.saveName.clear();  // the dialog is cancelled
+  form->btnDoCompressClick(nullptr);
+  EXPECT_EQ(seam.saveAsked, 1);
+  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(Exists(ArchivePath()));
+  EXPECT_TRUE(seam.shown.empty());
+}
+
+TEST_F(CompressTest, ArchiveThatCannotBeCreatedIsReportedInTheErrorBox) {
+  tree->File("a", "a");
+  Drop({tree->Path("a")});
+  seam.saveName = tree->Path("missing-folder\\x.kbp");
+  Click(form->btnDoCompress);
+  ASSERT_EQ(seam.Errors().size(), 1u);
+  const std::string text = seam.Errors()[0];
+  EXPECT_EQ(text.rfind("Cannot create file \"" + seam.saveName + "\". ", 0), 0u) << text;
+  EXPECT_EQ(text.back(), '.');
+  EXPECT_FALSE(form->Running());
+}
+
+TEST_F(CompressTest, SelfExtractorKeepsOnlyTheExe) {
+  std::string stub = Stub();
+  std::string exe = tree->Path("out\\result.exe");
+  tree->File("out\\result.exe", "an older file of that name");
+  tree->File("data\\a.txt", TextBytes(5000, 9));
+  tree->File("data\\b.txt", "b");
+  Drop({tree->Path("data")});
+
+  form->btnMakerClick(nullptr);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+  EXPECT_FALSE(Exists(ArchivePath()));
+
+  std::string bytes = ReadFileBytes(exe);
+  ASSERT_GT(bytes.size(), stub.size() + 8);
+  EXPECT_EQ(bytes.substr(0, stub.size()), stub);
+  uint64_t s = 0;
+  for (int i = 7; i >= 0; --i) s = (s << 8) | static_cast<uint8_t>(bytes[bytes.size() - 8 + i]);
+  EXPECT_EQ(s, stub.size());
+  ReadArchive archive = ReadArchiveFile(exe, true);
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  EXPECT_EQ(archive.base, static_cast<int64_t>(stub.size()));
+  ASSERT_EQ(archive.entries.size(), 2u);
+  EXPECT_EQ(archive.entries[0].content, TextBytes(5000, 9));
+
+  // The mode was used up: the next run writes a plain archive again.
+  form->btnDoCompressClick(nullptr);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_TRUE(ReadArchiveFile(ArchivePath()).ok);
+}
+
+// A self-extractor that cannot be written: the error is shown, the finished archive stays, no
+// partial program is left, the window stays open.
+TEST_F(CompressTest, SelfExtractorFailureKeepsTheArchive) {
+  struct Case {
+    const char* name;
+    bool withStub;
+    bool exeIsFolder;
+    const char* errorStart;
+  };
+  const Case cases[] = {
+      {"stub missing", false, false, "Cannot open file \""},
+      {"exe cannot be created", true, true, "Cannot create file \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    seam.shown.clear();
+    seam.closeRequests = 0;
+    DeleteFileA(tree->Path("program\\start.dat").c_str());
+    if (c.withStub) Stub();
+    if (c.exeIsFolder) tree->Folder("out\\result.exe");
+    tree->File("in\\a.txt", "aaa");
+    Drop({tree->Path("in")});
+
+    form->btnMakerClick(nullptr);
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_EQ(seam.shown.size(), 1u);
+    EXPECT_EQ(seam.shown[0].kind, Shown::Error);
+    EXPECT_EQ(seam.shown[0].text.rfind(c.errorStart, 0), 0u) << seam.shown[0].text;
+    EXPECT_EQ(seam.closeRequests, 0);
+    EXPECT_TRUE(seam.explorerStarts.empty());
+    ReadArchive archive = ReadArchiveFile(ArchivePath());
+    ASSERT_TRUE(archive.ok) << archive.problem;
+    EXPECT_EQ(archive.entries.size(), 1u);
+    if (!c.exeIsFolder) {
+      EXPECT_FALSE(Exists(tree->Path("out\\result.exe")));
+    }
+    // The archive was closed: it can be removed.
+    EXPECT_TRUE(DeleteFileA(ArchivePath().c_str()));
+  }
+}
+
+TEST_F(CompressTest, CancelLeavesThePartialArchiveAndANewRunStartsClean) {
+  std::string first = TextBytes(20000, 11);
+  tree->File("c\\1-first.txt", first);
+  tree->File("c\\2-big.txt", TextBytes(24 << 20, 12));
+  tree->File("c\\3-last.txt", "last");
+  Drop({tree->Path("c")});
+
+  form->btnDoCompressClick(nullptr);
+  // Cancel as soon as the big file's worker has started (inside the first worker's report).
+  ASSERT_TRUE(PumpUntil([&] { return Sub(1, 2) == kBytesCompressing; }));
+  Click(form->btnCancelCompress);
+  ASSERT_TRUE(WaitForRunEnd());
+
+  ASSERT_EQ(seam.shown.size(), 1u);
+  const std::string& text = seam.shown[0].text;
+  EXPECT_EQ(seam.shown[0].kind, Shown::Message);
+  ASSERT_EQ(text.rfind(kBytesCancelled, 0), 0u) << text;
+  std::string count = text.substr(std::strlen(kBytesCancelled));
+  ASSERT_FALSE(count.empty());
+  EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << count;
+  EXPECT_GE(std::stoll(count), 8);  // at least a finished stream of nothing
+  EXPECT_LT(std::stoll(count), 12 << 20);  // far from the whole file
+  EXPECT_EQ(seam.closeRequests, 0);
+  EXPECT_EQ(Sub(1, 2), kBytesCompressing);  // the cancelled row keeps its status
+  // The archive holds the first block only: no index, no trailer.
+  EXPECT_EQ(ReadFileBytes(ArchivePath()), Deflated(first));
+
+  // A new run replaces it, without asking for a name, and holds this run's lines only.
+  seam.shown.clear();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(seam.saveAsked, 1);
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 3u);
+  EXPECT_EQ(archive.entries[0].path, "c\\1-first.txt");
+  EXPECT_EQ(archive.entries[2].content, "last");
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+}
+
+TEST_F(CompressTest, RowsDroppedDuringARunAreStored) {
+  tree->File("big.txt", TextBytes(4 << 20, 21));
+  tree->File("late.txt", "dropped while the first file was compressed");
+  Drop({tree->Path("big.txt")});
+  form->btnDoCompressClick(nullptr);
+  ASSERT_TRUE(form->Running());
+  Drop({tree->Path("late.txt")});  // before any report can have run
+  ASSERT_TRUE(WaitForRunEnd());
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 2u);
+  EXPECT_EQ(archive.entries[1].content, "dropped while the first file was compressed");
+}
+
+// A file that cannot be loaded when its row is reached is reported and left out; the run goes
+// on and the archive is valid.
+TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
+  tree->File("d\\a.txt", "a");
+  std::string locked = tree->File("d\\b.txt", "b");
+  tree->File("d\\c.txt", "c");
+  Drop({tree->Path("d")});
+  HANDLE h = CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  bool ended = RunToEnd();
+  CloseHandle(h);
+  ASSERT_TRUE(ended);
+
+  ASSERT_EQ(seam.shown.size(), 2u);
+  EXPECT_EQ(seam.shown[0].kind, Shown::Error);
+  EXPECT_EQ(seam.shown[0].text.rfind("Cannot open file \"" + locked + "\". ", 0), 0u)
+      << seam.shown[0].text;
+  EXPECT_EQ(seam.shown[1].text, kBytesCompressDone);
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 2u);
+  EXPECT_EQ(archive.entries[0].path, "d\\a.txt");
+  EXPECT_EQ(archive.entries[1].path, "d\\c.txt");
+  EXPECT_EQ(Sub(1, 2), "");
+}
+
+TEST_F(CompressTest, FileTooLargeForMemoryIsReportedAndLeftOut) {
+  // A sparse file of 1 TiB: its size is known at once, its bytes never fit.
+  std::string huge = tree->Path("h\\huge.bin");
+  tree->File("h\\huge.bin", "");
+  tree->File("h\\ok.txt", "ok");
+  HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = 1LL << 40;
+  bool grown = SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  if (!grown) GTEST_SKIP() << "the file system cannot hold a sparse file of 1 TiB";
+  Drop({tree->Path("h")});
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(seam.Errors().size(), 1u);
+  EXPECT_NE(seam.Errors()[0].find("Out of memory"), std::string::npos) << seam.Errors()[0];
+  EXPECT_NE(seam.Errors()[0].find(huge), std::string::npos);
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 1u);
+  EXPECT_EQ(archive.entries[0].path, "h\\ok.txt");
+}
+
+// Closing the window while a worker runs: no report runs on the gone window, nothing hangs.
+TEST_F(CompressTest, ClosingWhileAWorkerRunsEndsCleanly) {
+  tree->File("big.txt", TextBytes(24 << 20, 31));
+  Drop({tree->Path("big.txt")});
+  form->btnDoCompressClick(nullptr);
+  ASSERT_TRUE(form->Running());
+  DWORD start = GetTickCount();
+  SendMessageA(form->hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->hwnd(), nullptr);
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  form.reset();
+  PumpPending();
+  EXPECT_TRUE(seam.shown.empty());
+  // The partial archive is closed.
+  EXPECT_TRUE(DeleteFileA(ArchivePath().c_str()));
+}
+
+// The end of a run closes the window from inside the last worker's report.
+TEST_F(CompressTest, ClosingFromInsideTheLastReportEndsCleanly) {
+  seam.destroyOnClose = true;
+  tree->File("a.txt", TextBytes(300000, 41));
+  tree->File("b.txt", TextBytes(300000, 42));
+  Drop({tree->Path("a.txt"), tree->Path("b.txt")});
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(form->hwnd(), nullptr);
+  form.reset();
+  PumpPending();
+  EXPECT_EQ(seam.closeRequests, 1);
+  EXPECT_TRUE(ReadArchiveFile(ArchivePath()).ok);
+}
+
+}  // namespace
+}  // namespace test
