@@ -1,0 +1,31 @@
+# cmake -DSTUB=start.dat -DOBJDUMP=... -DMAX_BYTES=n -DALLOWED_DLLS=a.dll;b.dll -P this
+# Fails when the stub is larger than MAX_BYTES or imports a DLL outside ALLOWED_DLLS (compared
+# without regard to case): every self-extractor carries the stub, and it must run on a bare
+# system.
+if(NOT EXISTS "${STUB}")
+  message(FATAL_ERROR "no stub at ${STUB}")
+endif()
+file(SIZE "${STUB}" size)
+message(STATUS "start.dat: ${size} bytes (at most ${MAX_BYTES})")
+if(size GREATER MAX_BYTES)
+  message(FATAL_ERROR "start.dat is ${size} bytes, more than ${MAX_BYTES}")
+endif()
+
+execute_process(COMMAND "${OBJDUMP}" -p "${STUB}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p failed (${rc})")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "objdump lists no imported DLL; cannot check the imports")
+endif()
+string(TOLOWER "${ALLOWED_DLLS}" allowed)
+foreach(line ${lines})
+  string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" lower)
+  message(STATUS "imports ${dll}")
+  if(NOT lower IN_LIST allowed)
+    message(FATAL_ERROR "start.dat imports ${dll}, which is not one of: ${ALLOWED_DLLS}")
+  endif()
+endforeach()
