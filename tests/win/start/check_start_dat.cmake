@@ -1,7 +1,9 @@
 # cmake -DSTUB=start.dat -DOBJDUMP=... -DMAX_BYTES=n -DALLOWED_DLLS=a.dll;b.dll -P this
-# Fails when the stub is larger than MAX_BYTES or imports a DLL outside ALLOWED_DLLS (compared
-# without regard to case): every self-extractor carries the stub, and it must run on a bare
-# system.
+# Fails when the stub is larger than MAX_BYTES, imports a DLL outside ALLOWED_DLLS (compared
+# without regard to case), is not a program of the GUI subsystem (a console would open) or
+# carries resources (icon, version block, manifest): every self-extractor carries the stub, and
+# it must run on a bare system without showing anything of its own.
+cmake_minimum_required(VERSION 3.20)
 if(NOT EXISTS "${STUB}")
   message(FATAL_ERROR "no stub at ${STUB}")
 endif()
@@ -29,3 +31,14 @@ foreach(line ${lines})
     message(FATAL_ERROR "start.dat imports ${dll}, which is not one of: ${ALLOWED_DLLS}")
   endif()
 endforeach()
+
+if(NOT dump MATCHES "Subsystem[\t ]+0*2[\t ]")
+  message(FATAL_ERROR "start.dat is not a program of the Windows GUI subsystem")
+endif()
+execute_process(COMMAND "${OBJDUMP}" -h "${STUB}" OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT sections MATCHES "\\.text")
+  message(FATAL_ERROR "${OBJDUMP} -h failed (${rc})")
+endif()
+if(sections MATCHES "\\.rsrc")
+  message(FATAL_ERROR "start.dat carries resources (.rsrc): no icon, version block or manifest")
+endif()
