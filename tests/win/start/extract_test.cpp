@@ -140,6 +140,22 @@ TEST(StubExtract, AReadOnlyFileStaysAndTheRunGoesOnThenReports) {
   EXPECT_EQ(box.Extracted(), (Files{"after.txt", "before.txt", "locked.txt"}));
 }
 
+TEST(StubExtract, AFileInUseIsNeitherReplacedNorDamaged) {
+  StubSandbox box;
+  ASSERT_TRUE(WriteBytes(box.Out("busy.txt"), "in use"));
+  HANDLE busy = CreateFileA(box.Out("busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+  ArchiveBuilder a;
+  a.File("busy.txt", "replacement");
+  a.File("after.txt", "after");
+  ChildResult r = box.RunSelfExtractor(a.Build());
+  CloseHandle(busy);
+  EXPECT_TRUE(Reported(r, {"1 entry was not extracted", "\"busy.txt\""}));
+  EXPECT_EQ(ReadBytes(box.Out("busy.txt")), std::optional<std::string>("in use"));
+  EXPECT_EQ(box.Extracted(), (Files{"after.txt", "busy.txt"}));
+}
+
 TEST(StubExtract, EntriesThatCannotBeSavedAreCountedAndTheFirstIsNamed) {
   // A file where a folder is needed (for a file's folder and for a folder line), and a folder
   // where the file should go.
