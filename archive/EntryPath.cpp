@@ -8,10 +8,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension ("nul.txt").
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension ("nul.txt"). Windows ignores
+// spaces at the end of the name part, so "nul .txt" is the device as well.
 bool IsDeviceName(const char* p, size_t n) {
   size_t base = 0;
   while (base < n && p[base] != '.') ++base;
+  while (base > 0 && p[base - 1] == ' ') --base;
   auto is = [&](const char* name) {
     size_t k = 0;
     for (; name[k]; ++k)

@@ -1,7 +1,11 @@
-# zlib: Debian's mingw build for Windows (its static library: the programs import system DLLs
-# only), the system one natively.
+# zlib: Debian's mingw build for Windows, the system one natively. On Windows the static library,
+# so that the programs import system DLLs only (FindZLIB would otherwise take the import library
+# of zlib1.dll; a cache written before this setting may still name it).
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
+  if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+    unset(ZLIB_LIBRARY_RELEASE CACHE)
+  endif()
 endif()
 find_package(ZLIB REQUIRED)
 

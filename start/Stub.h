@@ -1,0 +1,69 @@
+// The self-extraction stub: one pass that extracts every entry of an archive into the folder
+// that holds the running program.
+//
+//   RunStub       the main routine: finds the archive (its own file, or the one named by the
+//                 first argument), reads the index and hands each line to ExtractEntry
+//   ExtractEntry  one index line: a folder is created, a file entry's block is read
+//   InflateEntry  inflates the block and saves the file (the only step whose failure the run
+//                 survives)
+//
+// An error in the archive (a length outside the file, a damaged or truncated block, a malformed
+// line) ends the run with the error report and exit code 1. An entry that is refused (its path
+// is not a plain relative path) or cannot be saved is skipped; after the last line such skipped
+// entries are reported the same way, with exit code 1, so that no failure passes for success.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "FixedText.h"
+#include "archive/ByteBuffer.h"
+#include "archive/Error.h"
+#include "archive/IndexReader.h"
+#include "win32/File.h"
+
+namespace stub {
+
+using PathText = FixedText<MAX_PATH + 1>;
+
+// The state of the one run.
+struct StubRun {
+  PathText ArchivePath;  // the file read: the first argument, or the stub's own file
+  PathText OutputDir;    // the folder part of the stub's own path, with its trailing backslash
+  bool HasArgument = false;
+  win::File ArchiveFile;
+  kbp::IndexLocation Where;   // Where.base is the base offset S, Where.blockLength is L
+  kbp::ByteBuffer IndexText;  // the index lines
+  size_t CurrentLine = 0;     // counted from 1 once the first line is taken
+  kbp::ByteBuffer BlockStream;
+
+  // What the error report names: the system's error code of a failed file call, and the entry
+  // whose line was being handled.
+  DWORD SystemError = 0;
+  FixedText<MAX_PATH + 1> CurrentPath;
+
+  // Entries that were refused or could not be saved: how many, and the first of them.
+  size_t FailedCount = 0;
+  size_t FirstFailedLine = 0;
+  FixedText<MAX_PATH + 1> FirstFailedPath;
+  FixedText<512> FirstFailedReason;
+};
+
+// The whole run; returns the exit code (0 after a full pass, 1 after the error report).
+int RunStub(const char* commandLine);
+
+kbp::Error ExtractEntry(StubRun& run, kbp::Span line);
+kbp::Error InflateEntry(StubRun& run, const PathText& target, int64_t sizeHint);
+
+// Notes an entry that was not extracted, with the reason to report (a detail and the system's
+// error code may follow it).
+void NoteFailedEntry(StubRun& run, const char* reason, const char* detail, DWORD systemError);
+
+// The error report: a modal box titled "Application Error" naming the kind of error and its
+// message.
+void ShowErrorReport(const StubRun& run, kbp::Error error);
+void ShowIncompleteReport(const StubRun& run);
+
+}  // namespace stub

@@ -1,0 +1,101 @@
+// Writes the seed corpus of fuzz_reader: small archives and self-extractor-shaped files, sound
+// ones and ones with the faults a reader must survive. Run by hand after a format change:
+//   out/native/tests/fuzz/fuzz_make_corpus tests/fuzz/corpus
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ArchiveBuilder.h"
+
+using namespace kbptest;
+
+namespace {
+
+struct Seed {
+  std::string name;
+  std::string bytes;
+};
+
+// The front of a self-extractor: not a real program, only something to skip.
+std::string FakeStub() { return "MZ" + std::string(62, '\x90'); }
+
+std::vector<Seed> Seeds() {
+  std::vector<Seed> seeds;
+  ArchiveBuilder files;
+  files.File("a.txt", "hello");
+  files.Folder("dir");
+  files.File("dir\\b.bin", Pattern(300, 1));
+  files.File("empty.txt", "");
+  seeds.push_back({"plain_files.kbp", files.Build()});
+  seeds.push_back({"sfx_files.bin", SelfExtractor(FakeStub(), files.Build())});
+
+  seeds.push_back({"plain_no_lines.kbp", ArchiveBuilder().Build()});
+
+  ArchiveBuilder folders;
+  folders.Folder("x");
+  folders.Folder("x\\y z");
+  seeds.push_back({"sfx_folders_only.bin", SelfExtractor(FakeStub(), folders.Build())});
+
+  // Korean (code page 949) and apostrophe paths.
+  ArchiveBuilder names;
+  names.File("\xBB\xE7\xC1\xF8\\\xB0\xA1.txt", "ko");
+  names.File("Bob's file.txt", "ap");
+  seeds.push_back({"plain_names.kbp", names.Build()});
+
+  ArchiveBuilder hostile;
+  hostile.File("ok.txt", "ok");
+  hostile.Line("FILE|..\\up.txt|0|2|10|0");
+  hostile.Line("FILE|C:\\abs.txt|0|2|10|0");
+  hostile.Line("DIRECTORY|nul .txt|-|0|0|0");
+  hostile.Line("FILE|a.txt:stream|0|2|10|0");
+  seeds.push_back({"plain_hostile_paths.kbp", hostile.Build()});
+
+  ArchiveBuilder numbers;
+  numbers.File("ok.txt", "ok");
+  numbers.Line("FILE|b.txt|-1|4|10|0");
+  numbers.Line("FILE|c.txt|0|4|9223372036854775807|0");
+  numbers.Line("FILE|d.txt|99999999999999999999|4|10|0");
+  numbers.Line("FILE|e.txt|12x|4|10|0");
+  numbers.Line("FILE|f.txt|0|4");
+  seeds.push_back({"plain_bad_lines.kbp", numbers.Build()});
+
+  ArchiveBuilder damaged;
+  damaged.File("first.txt", Pattern(200, 2));
+  damaged.File("middle.txt", Pattern(200, 3));
+  std::string bad = damaged.Build();
+  bad[static_cast<size_t>(damaged.Blocks()[1].offset + 5)] ^= 0x10;
+  seeds.push_back({"plain_damaged_entry.kbp", bad});
+
+  // Lines broken by CR LF, a lone CR and a lone LF, without the final break.
+  std::string hello = Deflate("hello");
+  std::string stored = std::to_string(hello.size());
+  std::string text = "FILE|a.txt|0|5|" + stored + "|0\rDIRECTORY|d|-|0|0|0\nFILE|b.txt|0|5|" +
+                     stored + "|0";
+  std::string index = IndexBlockOf(text);
+  seeds.push_back({"plain_line_breaks.kbp", hello + index + Trailer(index.size())});
+
+  // Index contents that lie about their length.
+  std::string longer = Deflate(Le32(1000) + std::string("FILE|a|0|0|8|0\r\n"));
+  seeds.push_back({"plain_index_short.kbp", longer + Trailer(longer.size())});
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  for (const Seed& s : Seeds()) {
+    std::string path = std::string(argv[1]) + "/" + s.name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size()) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    std::fclose(f);
+    std::printf("%s: %zu bytes\n", s.name.c_str(), s.bytes.size());
+  }
+  return 0;
+}

@@ -1,0 +1,59 @@
+// Archives and self-extractors made for the tests with the project's own codec: DeflateAll for
+// the entry blocks, AddIndexLine / IndexText / CompressString for the index block, then the
+// trailer. Lines the writer never produces (hostile paths, bogus numbers) go in with Line(), and
+// the parts can be taken apart to damage them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/EasyFunc.h"
+
+namespace kbptest {
+
+class ArchiveBuilder {
+ public:
+  struct Block {
+    int64_t offset;  // from the archive's first byte
+    int64_t size;
+  };
+
+  // A file entry: its block is appended and its FILE line added.
+  ArchiveBuilder& File(const std::string& path, const std::string& data);
+  // A folder line.
+  ArchiveBuilder& Folder(const std::string& path);
+  // An index line exactly as given.
+  ArchiveBuilder& Line(const std::string& line);
+  // Bytes appended to the body without a line; returns their offset.
+  int64_t AppendRaw(const std::string& bytes);
+
+  const std::string& Body() const { return body_; }
+  const std::vector<Block>& Blocks() const { return blocks_; }
+  std::string IndexText() const;
+  // The index block of this archive's lines.
+  std::string IndexBlock() const;
+  // Body, index block and trailer.
+  std::string Build() const;
+
+ private:
+  std::string body_;
+  std::unique_ptr<kbp::StringList> lines_;
+  std::vector<Block> blocks_;
+};
+
+std::string Le64(uint64_t v);
+std::string Le32(uint32_t v);
+// One complete zlib stream at level 9 of the bytes.
+std::string Deflate(const std::string& data);
+// The index block of an index text (the length and the text, compressed).
+std::string IndexBlockOf(const std::string& text);
+// The trailer of an index block of length L.
+std::string Trailer(uint64_t indexBlockLength);
+// stub + archive + stub length.
+std::string SelfExtractor(const std::string& stub, const std::string& archive);
+// Bytes that are not all alike, for file contents.
+std::string Pattern(size_t size, uint32_t seed);
+
+}  // namespace kbptest

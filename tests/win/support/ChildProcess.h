@@ -1,0 +1,45 @@
+// Runs a program of ours as a child process and waits for its exit code, answering the modal
+// boxes it shows on the way.
+//
+// How it works: while the child runs, the driver looks every few milliseconds through the
+// top-level windows for dialog boxes (class "#32770") that belong to the child's process, reads
+// their caption and the text of their static controls, and presses OK by posting IDOK. The box
+// then returns in the child exactly as if a user had pressed OK, so the shipped program needs no
+// test switch. A child that has not ended after the timeout is killed and marked as hung.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace kbptest {
+
+struct BoxSeen {
+  std::string title;
+  std::string text;  // the texts of its static controls, one per line
+};
+
+struct ChildResult {
+  bool started = false;
+  bool hung = false;
+  DWORD exitCode = 0;
+  std::vector<BoxSeen> boxes;
+};
+
+// commandLine is passed to CreateProcessA as it is (quote the program's path yourself);
+// workDir may be empty for the driver's own working folder.
+ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
+                     DWORD timeoutMs = 60000);
+
+// Under Wine on a display without a window manager (our Xvfb), closing a box makes the X11
+// driver wait two seconds for the window manager to confirm that the window is gone, so every
+// answered box costs two seconds. Marking the program (by its file name, e.g. "start.exe") as
+// not managed in Wine's per-program settings of the prefix removes that wait. Does nothing on
+// Windows.
+void SkipWindowManagerWaits(const char* exeName);
+
+// Quotes one word of a command line.
+std::string Quoted(const std::string& word);
+
+}  // namespace kbptest

@@ -1,0 +1,37 @@
+// Files and folders for the Windows tests: a temporary folder that removes itself, whole-file
+// reads and writes, and a listing of a folder tree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kbptest {
+
+// A new empty folder below the system's temporary folder; removed with everything in it (read-
+// only files included) when the object goes.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  // The folder's path, ending with a backslash.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool WriteBytes(const std::string& path, const std::string& bytes);
+std::optional<std::string> ReadBytes(const std::string& path);
+bool MakeFolder(const std::string& path);
+void RemoveTree(const std::string& path);
+// Every file and folder below `folder` (which ends with a backslash), relative to it, sorted;
+// folders end with a backslash.
+std::vector<std::string> ListTree(const std::string& folder);
+
+// A path given at build time in the build machine's form ("/work/...") as a Windows path.
+std::string WindowsPath(const std::string& buildPath);
+
+}  // namespace kbptest
