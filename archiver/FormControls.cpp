@@ -59,10 +59,18 @@ void PageControl::Create(HWND parent, int x, int y, int width, int height) {
   ::SendMessageA(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
 }
 
+// Inside the frame that the tab control draws around its pages, as Windows places the pages
+// of a tab control without a tab row: 4 pixels on the left, right and bottom, 6 on top. (Wine
+// answers TCM_ADJUSTRECT with other insets, so they are fixed here.)
 RECT PageControl::DisplayRect() const {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
-  TabCtrl_AdjustRect(hwnd(), FALSE, &rc);
+  rc.left += 4;
+  rc.top += 6;
+  rc.right -= 4;
+  rc.bottom -= 4;
+  if (rc.right < rc.left) rc.right = rc.left;
+  if (rc.bottom < rc.top) rc.bottom = rc.top;
   return rc;
 }
 
