@@ -589,3 +589,60 @@ TEST_F(WindowTest, CloseButtonEndsTheFormAtOnceEvenDuringACompression) {
 }
 
 }  // namespace
+
+// ---- The program's resources ----
+
+namespace {
+
+std::string ArchiverPath() {
+  // window_tests.exe lies in <build>/tests/win/window, the program in <build>/dist.
+  char path[MAX_PATH] = "";
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p = path;
+  for (int up = 0; up < 4; ++up) p.erase(p.find_last_of('\\'));
+  return p + "\\dist\\archiver.exe";
+}
+
+BOOL CALLBACK FirstName(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
+  *reinterpret_cast<LPSTR*>(found) = name;
+  return FALSE;
+}
+
+}  // namespace
+
+TEST(ArchiverProgram, CarriesItsIconFirstTheArtworkAndTheManifest) {
+  HMODULE program = ::LoadLibraryExA(ArchiverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(program) << ArchiverPath();
+  // The first icon group is the program's icon (index 0), in 16 and 32 pixels.
+  LPSTR first = nullptr;
+  ::EnumResourceNamesA(program, RT_GROUP_ICON, FirstName, reinterpret_cast<LONG_PTR>(&first));
+  EXPECT_TRUE(first && IS_INTRESOURCE(first) && reinterpret_cast<ULONG_PTR>(first) == IDI_MAIN);
+  for (int size : {16, 32}) {
+    HICON icon = static_cast<HICON>(
+        ::LoadImageA(program, MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    EXPECT_TRUE(icon) << size;
+    if (icon) ::DestroyIcon(icon);
+  }
+  const struct {
+    int id, w, h;
+  } bitmaps[] = {{IDB_STRIP, 20, 20}, {IDB_BTN_MIN, 45, 15}, {IDB_BTN_MAX, 45, 15}, {IDB_BTN_CLOSE, 45, 15}};
+  for (const auto& b : bitmaps) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        ::LoadImageA(program, MAKEINTRESOURCEA(b.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_TRUE(bitmap) << b.id;
+    BITMAP bm{};
+    ::GetObjectA(bitmap, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, b.w) << b.id;
+    EXPECT_EQ(bm.bmHeight, b.h) << b.id;
+    EXPECT_EQ(bm.bmBitsPixel, 24) << b.id;
+    ::DeleteObject(bitmap);
+  }
+  HRSRC found = ::FindResourceA(program, MAKEINTRESOURCEA(1), RT_MANIFEST);
+  ASSERT_TRUE(found);
+  const char* data = static_cast<const char*>(::LockResource(::LoadResource(program, found)));
+  std::string manifest(data, ::SizeofResource(program, found));
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(manifest.find("6.0.0.0"), std::string::npos);
+  EXPECT_NE(manifest.find("asInvoker"), std::string::npos);
+  ::FreeLibrary(program);
+}
