@@ -1,4 +1,4 @@
-// The main form's window: its controls in a plain layout, its messages, and its teardown.
+// The main form's window: its controls and their layout, its messages, and its teardown.
 #include "uMainForm.h"
 
 #include <commctrl.h>
@@ -25,9 +25,10 @@ constexpr int kStartTop = 91;
 constexpr DWORD kFormStyle =
     WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
+// The window class's icons; shared, so the system keeps them for as long as the program runs.
 HICON LoadMainIcon(int size) {
   return static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN),
-                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
 }
 
 }  // namespace
