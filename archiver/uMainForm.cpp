@@ -1,37 +1,53 @@
-// The main form's window: its controls in a plain layout, its messages, and its teardown.
+// The main form's window: its controls and their layout, its messages, and its teardown.
 #include "uMainForm.h"
 
 #include <commctrl.h>
 
 #include "ErrorText.h"
 #include "Messages.h"
+#include "res/resource.h"
 
 namespace archiver {
 
 namespace {
 
-// The layout at the start size: a 20-pixel strip on top, the list, the button pages and the
-// gauge at the bottom.
+// The layout at the start size: the client area holds the 20-pixel title strip, the list (the
+// only part that grows), the 41-pixel page control and the 20-pixel gauge, top to bottom.
 constexpr int kClientWidth = 583;
 constexpr int kClientHeight = 551;
+constexpr int kFrame = 1;  // the black frame around the client area
 constexpr int kStripHeight = 20;
 constexpr int kPagesHeight = 41;
 constexpr int kGaugeHeight = 20;
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr int kStartLeft = 192;
+constexpr int kStartTop = 91;
+// No caption bar and no sizing border: the frame is the form's own (see uMainForm_Frame.cpp).
+constexpr DWORD kFormStyle =
+    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+// The window class's icons; shared, so the system keeps them for as long as the program runs.
+HICON LoadMainIcon(int size) {
+  return static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN),
+                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
+}
 
 }  // namespace
 
 TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
     : seam_(seam), quitOnDestroy_(quitOnDestroy) {
-  RECT r{0, 0, kClientWidth, kClientHeight};
-  ::AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
-  CreateOwn({"kbpArchiverForm", CS_DBLCLKS, ::LoadIconA(nullptr, IDI_APPLICATION), nullptr,
-             reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)},
-            kFormTitle, kFormStyle, 0, {192, 91, r.right - r.left, r.bottom - r.top}, nullptr);
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  ClassInfo cls{"kbpArchiverForm"};
+  cls.icon = LoadMainIcon(32);
+  cls.smallIcon = LoadMainIcon(16);
+  cls.background = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+  CreateOwn(cls, kFormTitle, kFormStyle, 0,
+            {kStartLeft, kStartTop, kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame}, nullptr);
   if (!hwnd()) throw AppError("Cannot create the main window. " + SysErrorMessage(::GetLastError()));
   seam_.SetOwner(hwnd());
   CreateControls();
   Layout();
+  FormResize();
   ShowPage(0);
 }
 
@@ -44,50 +60,84 @@ TfrmExtracter::~TfrmExtracter() {
 }
 
 void TfrmExtracter::CreateControls() {
+  graphics_.SetWindow(hwnd());
+  CreateTitleStrip();
+
+  graphics_.Add(pb1);
+  pb1.SetFont(FormFont());
+  pb1.SetBounds(0, kClientHeight - kGaugeHeight, kClientWidth, kGaugeHeight);
+
   list.Create(hwnd(), 0, kStripHeight, kClientWidth, 470);
+  ::SendMessageA(list.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
   list.AddColumn(kColumnPath, 450);
   list.AddColumn(kColumnSize, 120, true);
+  list.SetFixedColor(controls::clWhite);
+  list.SetActiveFixedColor(controls::clBtnFace);
+  list.SetActiveColumnHdr(-1);
+  list.SetActiveFileDrop(true);
+  list.OnFileDrop = [this](controls::ListView* sender, const StringList& names) {
+    listFileDrop(sender, names);
+  };
+  // Double click: list.OnDblClick runs listDblClick (the extraction's handler) once it exists.
 
-  TabSheet1.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
-  btnDoCompress.Create(TabSheet1.hwnd(), kCaptionCompress, 12, 7, 75, 25);
-  btnCancelCompress.Create(TabSheet1.hwnd(), kCaptionCancelCompress, 92, 7, 75, 25);
-  btnMaker.Create(TabSheet1.hwnd(), kCaptionMaker, 172, 7, 97, 25);
+  PageControl1.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
+  PageControl1.AddPage(TabSheet1);
+  Panel1.Create(TabSheet1.hwnd(), 0, 0, 575, 31);
+  TabSheet1.SetFillChild(Panel1.hwnd());
+  btnDoCompress.Create(Panel1.hwnd(), kCaptionCompress, 8, 3, 75, 25);
+  btnCancelCompress.Create(Panel1.hwnd(), kCaptionCancelCompress, 88, 3, 75, 25);
+  btnMaker.Create(Panel1.hwnd(), kCaptionMaker, 168, 3, 97, 25);
 
-  TabSheet2.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
-  btnDoDecompress.Create(TabSheet2.hwnd(), kCaptionExtract, 334, 7, 75, 25, false);
-  btnCancelDecompress.Create(TabSheet2.hwnd(), kCaptionCancelExtract, 176, 7, 97, 25);
-  btn1.Create(TabSheet2.hwnd(), kCaptionAnalyse, 8, 7, 153, 25);
-
-  pb1.Create(hwnd(), 0, kClientHeight - kGaugeHeight, kClientWidth, kGaugeHeight);
+  PageControl1.AddPage(TabSheet2);
+  Panel2.Create(TabSheet2.hwnd(), 0, 0, 575, 31);
+  TabSheet2.SetFillChild(Panel2.hwnd());
+  btnDoDecompress.Create(Panel2.hwnd(), kCaptionExtract, 330, 3, 75, 25, false);
+  btnCancelDecompress.Create(Panel2.hwnd(), kCaptionCancelExtract, 172, 3, 97, 25);
+  btn1.Create(Panel2.hwnd(), kCaptionAnalyse, 4, 3, 153, 25);
 
   btnDoCompress.OnClick = [this] { btnDoCompressClick(&btnDoCompress); };
   btnCancelCompress.OnClick = [this] { btnCancelCompressClick(&btnCancelCompress); };
   btnMaker.OnClick = [this] { btnMakerClick(&btnMaker); };
 }
 
+// The strip and the gauge keep the full width at the top and the bottom, the page control
+// stands on the gauge, and the list fills what is left between the strip and the pages.
 void TfrmExtracter::Layout() {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
-  int w = rc.right, h = rc.bottom;
+  const int w = rc.right, h = rc.bottom;
   int listHeight = h - kStripHeight - kPagesHeight - kGaugeHeight;
   if (listHeight < 0) listHeight = 0;
+  Image1.SetBounds(0, 0, w, kStripHeight);
+  pb1.SetBounds(0, h - kGaugeHeight, w, kGaugeHeight);
   ::MoveWindow(list.hwnd(), 0, kStripHeight, w, listHeight, TRUE);
-  ::MoveWindow(TabSheet1.hwnd(), 0, kStripHeight + listHeight, w, kPagesHeight, TRUE);
-  ::MoveWindow(TabSheet2.hwnd(), 0, kStripHeight + listHeight, w, kPagesHeight, TRUE);
-  ::MoveWindow(pb1.hwnd(), 0, h - kGaugeHeight, w, kGaugeHeight, TRUE);
+  ::MoveWindow(PageControl1.hwnd(), 0, h - kGaugeHeight - kPagesHeight, w, kPagesHeight, TRUE);
 }
 
-void TfrmExtracter::ShowPage(int index) {
-  activePage_ = index == 1 ? 1 : 0;
-  ::ShowWindow(TabSheet1.hwnd(), activePage_ == 0 ? SW_SHOW : SW_HIDE);
-  ::ShowWindow(TabSheet2.hwnd(), activePage_ == 1 ? SW_SHOW : SW_HIDE);
-}
+void TfrmExtracter::ShowPage(int index) { PageControl1.SetActivePage(index == 1 ? 1 : 0); }
 
 LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT answer = 0;
+  if (graphics_.HandleMessage(msg, wp, lp, &answer)) return answer;
   switch (msg) {
     case WM_SIZE:
       Layout();
+      FormResize();
       return 0;
+    case WM_NCCALCSIZE: {
+      // The client area starts 1 pixel inside the window on every side.
+      RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+      ::InflateRect(r, -kFrame, -kFrame);
+      return 0;
+    }
+    case WM_NCPAINT:
+      PaintFrame();
+      return 0;
+    case WM_NCACTIVATE:
+      PaintFrame();
+      return TRUE;
+    case WM_NCHITTEST:
+      return OnNcHitTest(msg, wp, lp);
     case kMsgReport:
       RunReport(reinterpret_cast<WorkerThread*>(wp),
                 *reinterpret_cast<const std::function<void()>*>(lp));

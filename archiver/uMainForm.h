@@ -3,6 +3,7 @@
 //
 // The form's work is split by concern:
 //   uMainForm.cpp             window, controls, layout, messages, teardown
+//   uMainForm_Frame.cpp       the borderless frame: title strip, hit test, sizing, moving
 //   uMainForm_EntryList.cpp   the drop handler that fills the entry list
 //   uMainForm_Compress.cpp    the compression pipeline and BuildSelfExtractor
 // Everything the user is shown or asked goes through the UserSeam; the worker threads meet
@@ -16,24 +17,24 @@
 #include <vector>
 
 #include "FormControls.h"
-#include "GaugeStandIn.h"
 #include "UserSeam.h"
 #include "WorkerThread.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EasyFunc.h"
 #include "EntryList/FindAllFiles.h"
-#include "controls/ListView.h"
+#include "controls/Gauge.h"
+#include "controls/GraphicControl.h"
+#include "controls/ListviewEx.h"
+#include "controls/SkinSystemBtn.h"
 #include "uCompressThread.h"
 #include "win32/File.h"
 #include "win32/Window.h"
 
 namespace archiver {
 
-// The entry list's control. It becomes the file-drop list view (controls::TListViewEx) when that
-// control lands: change this line.
-using EntryListView = controls::ListView;
-// The progress gauge. It becomes controls::TGauge when that control lands: change this line.
-using Gauge = GaugeStandIn;
+// The entry list's control and the progress gauge.
+using EntryListView = controls::TListViewEx;
+using Gauge = controls::TGauge;
 
 // Positions of the sub-items of an entry row.
 enum EntrySubItem : size_t {
@@ -51,21 +52,43 @@ class TfrmExtracter : public win::Window, private CompressReports {
   TfrmExtracter(UserSeam& seam, bool quitOnDestroy);
   ~TfrmExtracter() override;
 
-  // Controls.
-  EntryListView list;
+  // Controls, in creation order. The title strip's pictures, label and buttons and the gauge
+  // are windowless and drawn on the form's own window.
+  ImageControl Image1;
+  LabelControl Label1;
+  controls::TSkinSystemBtn btn_min;
+  controls::TSkinSystemBtn btn_max;
+  controls::TSkinSystemBtn btn_close;
+  ImageControl Image2;
   Gauge pb1;
+  EntryListView list;
+  PageControl PageControl1;
   Page TabSheet1;
-  Page TabSheet2;
+  Page Panel1;
   PushButton btnDoCompress;
   PushButton btnCancelCompress;
   PushButton btnMaker;
-  PushButton btn1;
-  PushButton btnCancelDecompress;
+  Page TabSheet2;
+  Page Panel2;
   PushButton btnDoDecompress;
+  PushButton btnCancelDecompress;
+  PushButton btn1;
+
+  // The system's sizing-frame metrics (SM_CXFRAME, SM_CYFRAME) that the hit test uses; start-up
+  // reads them, and they stay 0 until then.
+  int FFrameWidth = 0;
+  int FFrameHeight = 0;
+
+  // The borderless frame (uMainForm_Frame.cpp).
+  void FormResize();
+  void Image1MouseDown(win::Window* Sender, controls::MouseButton Button);
+  void btn_minClick(win::Window* Sender);
+  void btn_maxClick(win::Window* Sender);
+  void btn_closeClick(win::Window* Sender);
 
   // Shows page 0 (compression buttons) or page 1 (extraction buttons).
   void ShowPage(int index);
-  int ActivePage() const { return activePage_; }
+  int ActivePage() const { return PageControl1.ActivePage(); }
 
   // Entry list.
   void listFileDrop(win::Window* Sender, const StringList& DropFileList);
@@ -93,6 +116,11 @@ class TfrmExtracter : public win::Window, private CompressReports {
   void Layout();
   void OnDestroy();
 
+  // The borderless frame.
+  void CreateTitleStrip();
+  LRESULT OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp);
+  void PaintFrame();
+
   // Worker boundary (see WorkerThread.h).
   void RunReport(WorkerThread* worker, const std::function<void()>& report);
   void OnProgress(int percent, uint32_t serial);
@@ -114,7 +142,7 @@ class TfrmExtracter : public win::Window, private CompressReports {
 
   UserSeam& seam_;
   bool quitOnDestroy_;
-  int activePage_ = 0;
+  controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
   bool running_ = false;
   bool closing_ = false;
   int reportDepth_ = 0;

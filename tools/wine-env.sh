@@ -29,7 +29,27 @@ kbp_wine_prefix() {
     "$WINESERVER" -w
     touch "$WINEPREFIX/.kbp-ready"
   fi
+  kbp_wine_fonts
 }
+
+# The Korean fonts the archiver asks for ("굴림", also known as Gulim) are not on Linux: Wine
+# substitutes NanumGothic for them. Once per prefix.
+kbp_wine_fonts() {
+  [ -f "$WINEPREFIX/.kbp-fonts" ] && return 0
+  local reg="$WINEPREFIX/kbp-fonts.reg"
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"굴림"="NanumGothic"' '"Gulim"="NanumGothic"' '"굴림체"="NanumGothicCoding"' \
+    '"GulimChe"="NanumGothicCoding"' '' | iconv -f UTF-8 -t UTF-16LE |
+    { printf '\xff\xfe'; cat; } >"$reg"
+  if "$KBP_WINE" regedit /S "$(kbp_winepath "$reg")" >/dev/null 2>&1; then
+    "$WINESERVER" -w
+    touch "$WINEPREFIX/.kbp-fonts"
+  fi
+}
+
+# The Windows path of a file of this machine (Wine's Z: drive is the root folder).
+kbp_winepath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
 # Starts an Xvfb of our own when there is no display, and one persistent wineserver.
 kbp_wine_session_start() {
