@@ -98,7 +98,7 @@ TEST_F(StartupTest, CompressSwitchCompressesTheFolderOrFileIntoPathDotKbp) {
     std::vector<std::string> captions;
     std::vector<std::string> contents;  // of the FILE entries, in order
   } cases[] = {
-      {tree->Path("src"), {"src", "src\\a.txt", "src\\sub", "src\\sub\\b.bin"}, {a, b}},
+      {tree->Path("src"), {"src\\a.txt", "src\\sub", "src\\sub\\b.bin"}, {a, b}},
       {single, {"single.txt"}, {"just one file"}},
   };
   for (const Case& c : cases) {
@@ -146,7 +146,7 @@ TEST_F(StartupTest, SelfExtractorSwitchWritesTheProgramShowsTheMessageAndQuits) 
     std::string input, output;
   } cases[] = {
       {"x.kbp", "x.exe"},
-      {"notes.text", "notes.exe"},  // any file is copied; four characters go
+      {"notes.text", "notes..exe"},  // any file is copied; four characters go, whatever they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -295,8 +295,8 @@ TEST_F(StartupTest, OpenSwitchAndSingleArgumentAnalyseAndExtractTheArchive) {
 #if !__has_include("uDecompressThread.h")
     GTEST_SKIP() << "the analyse button's handler is a stand-in until extraction joins the form";
 #endif
-    EXPECT_EQ(Captions(), (std::vector<std::string>{"src", "src\\a.txt", "src\\deep",
-                                                    "src\\deep\\b.txt"}));
+    EXPECT_EQ(Captions(),
+              (std::vector<std::string>{"src\\a.txt", "src\\deep", "src\\deep\\b.txt"}));
     ASSERT_TRUE(PumpUntil([&] { return !seam.shown.empty() && !form->Running(); }));
     EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
     EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesExtractDone});

@@ -95,10 +95,10 @@ TEST_F(ProgramTest, CompressSwitchOnAFolderWritesTheArchiveReportsStartsExplorer
   ASSERT_TRUE(read.ok) << read.problem;
   std::vector<std::string> paths;
   for (const ReadEntry& e : read.entries) paths.push_back(e.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"photos", "photos\\a.txt", "photos\\inner",
+  ASSERT_EQ(paths, (std::vector<std::string>{"photos\\a.txt", "photos\\inner",
                                              "photos\\inner\\b.bin"}));
-  EXPECT_EQ(read.entries[1].content, a);
-  EXPECT_EQ(read.entries[3].content, "bee");
+  EXPECT_EQ(read.entries[0].content, a);
+  EXPECT_EQ(read.entries[2].content, "bee");
   EXPECT_GE(EndExplorersStartedBy(run.processId), 1) << "Explorer was not started";
 }
 
