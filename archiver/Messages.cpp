@@ -19,5 +19,6 @@ const char kTextCompressDone[] = "압축완료";
 const char kTextCancelled[] = "압축 취소되었습니다. - ";
 const char kTextExtractDone[] = "압축해제 완료";
 const char kTextFolderNotCreated[] = "위의 경로가 정상적으로 생성되지 않았습니다.";
+const char kTextSelfExtractorDone[] = "자동압축해제 파일 생성 완료";
 
 }  // namespace archiver

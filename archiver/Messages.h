@@ -24,5 +24,6 @@ extern const char kTextCompressDone[];       // 압축완료
 extern const char kTextCancelled[];          // "압축 취소되었습니다. - " (followed by a byte count)
 extern const char kTextExtractDone[];        // 압축해제 완료
 extern const char kTextFolderNotCreated[];   // 위의 경로가 정상적으로 생성되지 않았습니다.
+extern const char kTextSelfExtractorDone[];  // 자동압축해제 파일 생성 완료
 
 }  // namespace archiver

@@ -1,4 +1,4 @@
-// The archiver's entry: common controls, the main form, the message loop.
+// The archiver's entry: common controls, the main form and its start-up, the message loop.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -14,6 +14,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   archiver::InstallErrorHandler(&seam);
   try {
     archiver::TfrmExtracter form(seam, true);
+    // Before the window is first shown; it reports its own errors and always returns.
+    form.FormCreate(nullptr);
     ::ShowWindow(form.hwnd(), show);
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -6,12 +6,14 @@
 //   uMainForm_Frame.cpp       the borderless frame: title strip, hit test, sizing, moving
 //   uMainForm_EntryList.cpp   the drop handler that fills the entry list
 //   uMainForm_Compress.cpp    the compression pipeline and BuildSelfExtractor
+//   uMainForm_Create.cpp      FormCreate: the start-up sequence and the command line
 // Everything the user is shown or asked goes through the UserSeam; the worker threads meet
 // the form only as WorkerThread.h describes.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "win32/Window.h"
 
 namespace archiver {
+
+class ShellRegistry;
 
 // The entry list's control and the progress gauge.
 using EntryListView = controls::TListViewEx;
@@ -76,8 +80,8 @@ class TfrmExtracter : public win::Window, private CompressReports {
 
   // The system's sizing-frame metrics (SM_CXFRAME, SM_CYFRAME) that the hit test uses; start-up
   // reads them, and they stay 0 until then.
-  int FFrameWidth = 0;
-  int FFrameHeight = 0;
+  int32_t FFrameWidth = 0;
+  int32_t FFrameHeight = 0;
 
   // The borderless frame (uMainForm_Frame.cpp).
   void FormResize();
@@ -108,6 +112,20 @@ class TfrmExtracter : public win::Window, private CompressReports {
   // True while a compression or extraction run is in progress.
   bool Running() const { return running_; }
 
+  // Extraction pipeline: the analyse button's handler.
+  void btn1Click(win::Window* Sender);
+
+  // Start-up (uMainForm_Create.cpp). The creation handler: registers the file type, prepares the
+  // borderless frame, shows the compression page and acts on the process's command line. It
+  // runs once, right after the constructor and before the window is first shown; an error is
+  // shown in the error box and ends it, and the window opens all the same.
+  void FormCreate(win::Window* Sender);
+  // The same with the given arguments (the words after the program's path) and registry.
+  void FormCreate(const std::vector<std::string>& args, ShellRegistry& registry);
+  const std::string& ArchiveName() const { return FArchiveName; }
+  int32_t FrameWidth() const { return FFrameWidth; }
+  int32_t FrameHeight() const { return FFrameHeight; }
+
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
@@ -136,6 +154,16 @@ class TfrmExtracter : public win::Window, private CompressReports {
   void WriteArchive(const void* data, size_t size);
   // Ends the current run after an error: workers asked to stop, archive closed.
   void AbortRun();
+
+  // Start-up.
+  void RunStartupAction(const std::vector<std::string>& args);
+  void MakeSelfExtractorFromArchive(const std::string& archivePath);
+  // The stub "start.dat" from the archiver's folder, open for reading; *stubPath is its path.
+  // Throws AppError when it cannot be opened.
+  win::File OpenStub(std::string* stubPath);
+  // Writes the self-extractor of `archivePath` from the open stub (see BuildSelfExtractor).
+  void WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
+                          const std::string& archivePath, const win::File* archive);
 
   // Entry list.
   void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);

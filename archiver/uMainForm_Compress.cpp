@@ -176,9 +176,20 @@ void TfrmExtracter::FinishArchive() {
 }
 
 void TfrmExtracter::BuildSelfExtractor(const std::string& archivePath, const win::File* archive) {
-  std::string stubPath = seam_.ProgramFolder() + "start.dat";
-  win::File stub = win::File::OpenRead(stubPath.c_str(), win::File::Share::All);
-  if (!stub.valid()) throw AppError(CannotOpenText(stubPath, ::GetLastError()));
+  std::string stubPath;
+  win::File stub = OpenStub(&stubPath);
+  WriteSelfExtractor(stub, stubPath, archivePath, archive);
+}
+
+win::File TfrmExtracter::OpenStub(std::string* stubPath) {
+  *stubPath = seam_.ProgramFolder() + "start.dat";
+  win::File stub = win::File::OpenRead(stubPath->c_str(), win::File::Share::All);
+  if (!stub.valid()) throw AppError(CannotOpenText(*stubPath, ::GetLastError()));
+  return stub;
+}
+
+void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
+                                       const std::string& archivePath, const win::File* archive) {
   int64_t stubLength = stub.Size();
   if (stubLength < 0) throw AppError(CannotReadText(stubPath, ::GetLastError()));
 

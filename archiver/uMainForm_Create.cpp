@@ -1,0 +1,91 @@
+// The form's creation handler: the file type made known to the shell, the borderless frame
+// prepared, the compression page shown, and the command line acted on.
+// The texts below are stored in code page 949: this file is compiled with -fexec-charset=CP949.
+#include "ErrorText.h"
+#include "Messages.h"
+#include "ParamStrs.h"
+#include "RegisterFileType.h"
+#include "ShellRegistry.h"
+#include "StartupArgs.h"
+#include "uMainForm.h"
+#include "win32/Paths.h"
+
+namespace archiver {
+
+namespace {
+
+const char kFileExtension[] = ".kbp";
+const char kFileTypeName[] = "KBPProgram";
+const char kFileTypeDescription[] = "Nalvo 압축 프로그램";
+
+std::string ExecutablePath() {
+  char path[MAX_PATH + 1];
+  return win::ModulePath(path) ? std::string(path) : std::string();
+}
+
+}  // namespace
+
+void TfrmExtracter::FormCreate(win::Window*) {
+  Win32Registry registry;
+  FormCreate(ParamStrs(), registry);
+}
+
+void TfrmExtracter::FormCreate(const std::vector<std::string>& args, ShellRegistry& registry) {
+  // A refused registration (a user who may write neither the machine's nor his own classes) is
+  // reported, and the start goes on: the window and the command line do not depend on it.
+  try {
+    RegisterFileType(registry, kFileExtension, kFileTypeName, kFileTypeDescription,
+                     ExecutablePath(), 0, false);
+  } catch (...) {
+    ShowErrorText(seam_, CurrentExceptionText());
+  }
+  // Any other error ends the start-up where it happened; the window opens all the same.
+  try {
+    FFrameHeight = ::GetSystemMetrics(SM_CYFRAME);
+    FFrameWidth = ::GetSystemMetrics(SM_CXFRAME);
+    // Without the border bit (the mask 0xFF7FFFFF) the frame is the form's own to draw.
+    LONG_PTR style = ::GetWindowLongPtrA(hwnd(), GWL_STYLE);
+    ::SetWindowLongPtrA(hwnd(), GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_BORDER));
+    ShowPage(0);
+    RunStartupAction(args);
+  } catch (...) {
+    ShowErrorText(seam_, CurrentExceptionText());
+  }
+}
+
+void TfrmExtracter::RunStartupAction(const std::vector<std::string>& args) {
+  const StartupAction action = ChooseStartupAction(args);
+  switch (action.kind) {
+    case StartupAction::Kind::None:
+      return;
+    case StartupAction::Kind::CompressPath:
+      // The archive is named already, so the compression asks for no name.
+      FArchiveName = action.archiveName;
+      listFileDrop(nullptr, StringList{action.path});
+      btnDoCompressClick(&btnDoCompress);
+      return;
+    case StartupAction::Kind::AnalyseArchive:
+      // The archive is named already, so the analysis asks for no file.
+      ShowPage(1);
+      FArchiveName = action.archiveName;
+      btn1Click(&btn1);
+      return;
+    case StartupAction::Kind::MakeSelfExtractor:
+      MakeSelfExtractorFromArchive(action.archiveName);
+      return;
+  }
+}
+
+void TfrmExtracter::MakeSelfExtractorFromArchive(const std::string& archivePath) {
+  // The stub first: when it is missing the archive name stays unset.
+  std::string stubPath;
+  win::File stub = OpenStub(&stubPath);
+  FArchiveName = archivePath;
+  WriteSelfExtractor(stub, stubPath, FArchiveName, nullptr);
+  stub.Close();
+  seam_.ShowMessage(kTextSelfExtractorDone);
+  // The message loop ends at this request, before it has handled anything else.
+  ::PostQuitMessage(0);
+}
+
+}  // namespace archiver

@@ -1,0 +1,141 @@
+// The archiver program itself, started with the command lines the shell verbs give it: a copy of
+// the test build's archiver.exe runs in a folder of its own with a start.dat beside it, and the
+// driver answers its boxes as the user would.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "PipelineTestSupport.h"
+#include "ProgramDriver.h"
+#include "StartupTestSupport.h"
+
+namespace test {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SkipWindowManagerWaits("archiver.exe");
+    tree = std::make_unique<TempTree>();
+    exe = tree->Folder("prog") + "\\archiver.exe";
+    ASSERT_TRUE(::CopyFileA(WindowsPathOf(KBP_ARCHIVER_EXE).c_str(), exe.c_str(), FALSE))
+        << KBP_ARCHIVER_EXE;
+    explorersBefore = ProcessesNamed("explorer.exe");
+  }
+  void TearDown() override {
+    EndExplorersStartedBy(lastRun.processId);
+    tree.reset();
+  }
+
+  // The shipped stub when the build made one, else stand-in bytes: the archiver copies it
+  // without looking inside.
+  std::string InstallStub() {
+    std::string stub = ReadFileBytes(WindowsPathOf(KBP_DIST_DIR "/start.dat"));
+    if (stub == "<missing>") stub = "MZ-stand-in-stub-" + NoiseBytes(4000, 31);
+    tree->File("prog\\start.dat", stub);
+    return stub;
+  }
+
+  ProgramRun Run(const std::vector<std::string>& args, int closeAfterBoxes = -1) {
+    std::string commandLine = Quoted(exe);
+    for (const std::string& a : args) commandLine += " " + Quoted(a);
+    lastRun = RunProgram(commandLine, tree->root(), closeAfterBoxes);
+    return lastRun;
+  }
+
+  // Explorer processes that the program started (new since SetUp, with the program as parent);
+  // ends them and returns how many there were.
+  int EndExplorersStartedBy(DWORD programId) {
+    int ended = 0;
+    if (programId == 0) return ended;
+    for (const ProcessEntry& p : ProcessesNamed("explorer.exe")) {
+      bool old = false;
+      for (const ProcessEntry& b : explorersBefore) old = old || b.id == p.id;
+      if (old || p.parentId != programId) continue;
+      if (HANDLE h = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.id)) {
+        ::TerminateProcess(h, 0);
+        ::WaitForSingleObject(h, 10000);
+        ::CloseHandle(h);
+      }
+      ++ended;
+    }
+    return ended;
+  }
+
+  static std::vector<std::string> Texts(const ProgramRun& run) {
+    std::vector<std::string> texts;
+    for (const BoxSeen& b : run.boxes) texts.push_back(b.text);
+    return texts;
+  }
+
+  std::unique_ptr<TempTree> tree;
+  std::string exe;
+  std::vector<ProcessEntry> explorersBefore;
+  ProgramRun lastRun;
+};
+
+TEST_F(ProgramTest, CompressSwitchOnAFolderWritesTheArchiveReportsStartsExplorerAndEnds) {
+  InstallStub();
+  const std::string a = TextBytes(200000, 41);
+  tree->File("work\\photos\\a.txt", a);
+  tree->File("work\\photos\\inner\\b.bin", "bee");
+
+  ProgramRun run = Run({"/c", tree->Path("work\\photos")});
+
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(Texts(run), std::vector<std::string>{kBytesCompressDone});
+  if (!run.boxes.empty()) {
+    EXPECT_EQ(run.boxes[0].title, "archiver");
+  }
+  ReadArchive read = ReadArchiveFile(tree->Path("work\\photos.kbp"));
+  ASSERT_TRUE(read.ok) << read.problem;
+  std::vector<std::string> paths;
+  for (const ReadEntry& e : read.entries) paths.push_back(e.path);
+  ASSERT_EQ(paths, (std::vector<std::string>{"photos\\a.txt", "photos\\inner",
+                                             "photos\\inner\\b.bin"}));
+  EXPECT_EQ(read.entries[0].content, a);
+  EXPECT_EQ(read.entries[2].content, "bee");
+  EXPECT_GE(EndExplorersStartedBy(run.processId), 1) << "Explorer was not started";
+}
+
+TEST_F(ProgramTest, SelfExtractorSwitchWritesTheProgramReportsAndEnds) {
+  const std::string stub = InstallStub();
+  const std::string body = NoiseBytes(90000, 42);
+  const std::string archive = tree->File("out\\x.kbp", body);
+  tree->File("out\\x.exe", std::string(300000, 'z'));  // an older one, replaced
+
+  ProgramRun run = Run({"/e", archive});
+
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_FALSE(run.mainWindowClosed);
+  EXPECT_EQ(Texts(run), std::vector<std::string>{kBytesSelfExtractorDone});
+  EXPECT_TRUE(ReadFileBytes(tree->Path("out\\x.exe")) == SelfExtractorOf(stub, body))
+      << "not the self-extractor layout";
+  EXPECT_EQ(ReadFileBytes(archive), body);
+  EXPECT_EQ(EndExplorersStartedBy(run.processId), 0);
+}
+
+TEST_F(ProgramTest, SelfExtractorWithoutStubReportsAndTheWindowStaysOpen) {
+  const std::string archive = tree->File("out\\x.kbp", "archive bytes");
+
+  // The driver closes the main window once the error box has been answered.
+  ProgramRun run = Run({"/e", archive}, 1);
+
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.hung);
+  EXPECT_TRUE(run.mainWindowClosed) << "the main window did not open";
+  EXPECT_EQ(run.exitCode, 0u);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  const std::string head = "Cannot open file \"" + tree->Path("prog\\start.dat") + "\". ";
+  EXPECT_EQ(run.boxes[0].text.substr(0, head.size()), head);
+  EXPECT_FALSE(Exists(tree->Path("out\\x.exe")));
+}
+
+}  // namespace
+}  // namespace test
