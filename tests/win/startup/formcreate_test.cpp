@@ -65,6 +65,9 @@ class StartupTest : public FormTest {
 TEST_F(StartupTest, NoArgumentsRegistersAndPreparesTheFrameOnly) {
   ASSERT_EQ(form->FrameWidth(), 0);
   ASSERT_EQ(form->FrameHeight(), 0);
+  // The borderless form draws its own frame and has no border bit; give it the bit and a
+  // neighbour so that the test sees exactly which one start-up clears.
+  ::SetWindowLongPtrA(form->hwnd(), GWL_STYLE, Style() | WS_BORDER | WS_DLGFRAME);
   ASSERT_NE(Style() & WS_BORDER, 0);
   form->ShowPage(1);
 
