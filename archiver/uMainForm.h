@@ -124,6 +124,7 @@ class TfrmExtracter : public win::Window, private CompressReports {
   std::unique_ptr<win::File> FArchiveStream;
   std::unique_ptr<kbp::ByteBuffer> FWorkStream;
   std::unique_ptr<kbp::StringList> FIndexLines;
+  WorkerRunner runner_;  // outlives every worker below
   std::unique_ptr<TCompressThread> FCompressThread;
   size_t FCurrentIndex = 0;
   bool FMakeSelfExtractor = false;
