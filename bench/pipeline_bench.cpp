@@ -327,7 +327,13 @@ int main(int argc, char** argv) {
   int64_t archiveSize = archive.Size();
   archive.Close();
 
-  PlainResult plain = PlainZlib(files, plainPath);
+  // --pipeline-only: for looking at the pipeline alone with outside tools.
+  PlainResult plain;
+  if (Flag(argc, argv, "--pipeline-only")) {
+    std::printf("pipeline          %.2f s (CPU %.2f s)\n", pipelineSeconds, pipelineCpu);
+    return done ? 0 : 1;
+  }
+  plain = PlainZlib(files, plainPath);
   ::DeleteFileA(plainPath.c_str());
   ::DeleteFileA(archivePath.c_str());
 
