@@ -330,6 +330,7 @@ int main(int argc, char** argv) {
   // --pipeline-only: for looking at the pipeline alone with outside tools.
   PlainResult plain;
   if (Flag(argc, argv, "--pipeline-only")) {
+    ::DeleteFileA(archivePath.c_str());
     std::printf("pipeline          %.2f s (CPU %.2f s)\n", pipelineSeconds, pipelineCpu);
     return done ? 0 : 1;
   }
