@@ -10,36 +10,88 @@ std::atomic<uint32_t> g_nextSerial{1};
 
 }  // namespace
 
-WorkerThread::WorkerThread(HWND window) : window_(window), serial_(g_nextSerial.fetch_add(1)) {}
+void WaitPumpingSentMessages(HANDLE handle) {
+  for (;;) {
+    // Runs the messages other threads sent to this one; posted messages stay queued.
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    DWORD r =
+        ::MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+    if (r != WAIT_OBJECT_0 + 1) break;
+  }
+}
+
+// ---- WorkerRunner ----
+
+WorkerRunner::~WorkerRunner() {
+  if (!thread_.valid()) return;
+  // Queued behind every worker started before: they all run (and report) first.
+  ::QueueUserAPC(&Stop, thread_.get(), reinterpret_cast<ULONG_PTR>(this));
+  WaitPumpingSentMessages(thread_.get());
+}
+
+void WorkerRunner::Queue(WorkerThread* worker) {
+  if (!thread_.valid()) {
+    thread_.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
+    if (!thread_.valid())
+      throw AppError("Cannot start a thread. " + SysErrorMessage(::GetLastError()));
+  }
+  if (!::QueueUserAPC(&RunWorker, thread_.get(), reinterpret_cast<ULONG_PTR>(worker)))
+    throw AppError("Cannot start a worker. " + SysErrorMessage(::GetLastError()));
+}
+
+DWORD WINAPI WorkerRunner::ThreadMain(void* param) {
+  auto* self = static_cast<WorkerRunner*>(param);
+  // Runs the queued workers, in order, until the stop request (queued last) has run.
+  while (!self->stop_) ::SleepEx(INFINITE, TRUE);
+  return 0;
+}
+
+void CALLBACK WorkerRunner::RunWorker(ULONG_PTR worker) {
+  reinterpret_cast<WorkerThread*>(worker)->Run();
+}
+
+void CALLBACK WorkerRunner::Stop(ULONG_PTR runner) {
+  reinterpret_cast<WorkerRunner*>(runner)->stop_ = true;
+}
+
+// ---- WorkerThread ----
+
+WorkerThread::WorkerThread(HWND window, WorkerRunner& runner)
+    : window_(window), runner_(runner), serial_(g_nextSerial.fetch_add(1)),
+      ended_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  if (!ended_.valid()) throw AppError("Cannot create an event. " + SysErrorMessage(::GetLastError()));
+}
 
 WorkerThread::~WorkerThread() {
   // Reached for workers that never started (their constructor failed), that have ended, or
   // after WaitPumpingSentMessages: a plain wait, which cannot block for long.
-  if (thread_.valid()) ::WaitForSingleObject(thread_.get(), INFINITE);
+  if (started_) ::WaitForSingleObject(ended_.get(), INFINITE);
 }
+
+bool WorkerThread::Ended() const { return ::WaitForSingleObject(ended_.get(), 0) == WAIT_OBJECT_0; }
 
 void WorkerThread::Start() {
-  thread_.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
-  if (!thread_.valid()) throw AppError("Cannot start a thread. " + SysErrorMessage(::GetLastError()));
+  runner_.Queue(this);
+  started_ = true;
 }
 
-DWORD WINAPI WorkerThread::ThreadMain(void* param) {
-  auto* self = static_cast<WorkerThread*>(param);
-  // No exception leaves the thread: a failure becomes FError and is reported like a result.
+void WorkerThread::Run() {
+  // No exception leaves the worker: a failure becomes FError and is reported like a result.
   try {
-    self->Execute();
+    Execute();
   } catch (...) {
-    self->FError = CurrentExceptionText();
+    FError = CurrentExceptionText();
   }
   try {
-    self->Report();
+    Report();
   } catch (...) {
   }
-  HWND window = self->window_;
+  HWND window = window_;
+  HANDLE ended = ended_.get();
   // From here on the object may be freed by the window's thread at any moment.
-  self->ended_.store(true);
+  ::SetEvent(ended);
   ::PostMessageA(window, kMsgWorkerEnded, 0, 0);
-  return 0;
 }
 
 void WorkerThread::Synchronize(const std::function<void()>& report) {
@@ -53,16 +105,10 @@ void WorkerThread::PostProgress(int percent) {
 }
 
 void WorkerThread::WaitPumpingSentMessages() {
-  if (!thread_.valid()) return;
-  HANDLE h = thread_.get();
-  for (;;) {
-    // Runs the messages other threads sent to this one; posted messages stay queued.
-    MSG msg;
-    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    DWORD r = ::MsgWaitForMultipleObjectsEx(1, &h, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-    if (r != WAIT_OBJECT_0 + 1) break;
-  }
+  if (started_) archiver::WaitPumpingSentMessages(ended_.get());
 }
+
+// ---- WorkerYard ----
 
 void WorkerYard::Retire(std::unique_ptr<WorkerThread> worker,
                         std::unique_ptr<kbp::ByteBuffer> target) {

@@ -3,8 +3,8 @@
 // How it works
 // ------------
 // The window's thread walks the entry list. For a file row it creates one worker (a
-// TCompressThread or TDecompressThread) and returns to the message loop; the worker's thread
-// runs Execute once over data the worker owns and then reports:
+// TCompressThread or TDecompressThread) and returns to the message loop; the worker runs
+// Execute once, on the form's worker thread, over data the worker owns, and then reports:
 //
 //   window's thread                         worker thread
 //   ---------------                         -------------
@@ -17,7 +17,7 @@
 //     (reads the result fields and          ...
 //      FWorkStream, creates the next
 //      worker, or ends the run)
-//                                           thread ends: Ended() true, kMsgWorkerEnded posted
+//                                           done: Ended() true, kMsgWorkerEnded posted
 //   kMsgWorkerEnded: free ended workers
 //
 // Only these things cross the boundary, and no lock is taken:
@@ -29,12 +29,16 @@
 //   - progress values: posted as messages, tagged with the worker's serial so that a value
 //     from a finished worker never reaches the gauge.
 //
+// Workers run one after another on one thread that the form keeps (WorkerRunner): starting a
+// worker queues it to that thread (as an APC, so the queue needs no lock of ours). Creating a
+// thread for every file would cost more than compressing a small one (about 7 ms under Wine).
+//
 // The next worker is created inside the previous worker's report, while that worker still
 // waits in SendMessage, so a worker object outlives its report: the form keeps finished
-// workers in a WorkerYard and frees them once their thread has ended (a thread that has
-// reported only ends; waiting for it cannot block). When the window goes while a worker runs,
-// the form asks the worker to stop and waits for it while still taking the report it sends,
-// which the form then ignores.
+// workers in a WorkerYard and frees them once they have ended (a worker that has reported
+// only ends; waiting for it cannot block). When the window goes while a worker runs, the form
+// asks the worker to stop and waits for it while still taking the report it sends, which the
+// form then ignores.
 #pragma once
 
 #include <windows.h>
@@ -58,8 +62,31 @@ enum : UINT {
   kMsgReport = (WM_USER + 10),
   // Posted by a worker: wParam = a whole percentage, lParam = the worker's serial.
   kMsgProgress = (WM_USER + 11),
-  // Posted by a worker's thread as its very last act.
+  // Posted by a worker as its very last act.
   kMsgWorkerEnded = (WM_USER + 12),
+};
+
+class WorkerThread;
+
+// The thread on which the form's workers run, one after the other, in the order they were
+// started. Its thread is created with the first worker and ends with this object, after the
+// workers queued to it.
+class WorkerRunner {
+ public:
+  WorkerRunner() = default;
+  ~WorkerRunner();
+  WorkerRunner(const WorkerRunner&) = delete;
+  WorkerRunner& operator=(const WorkerRunner&) = delete;
+
+ private:
+  friend class WorkerThread;
+  void Queue(WorkerThread* worker);
+  static DWORD WINAPI ThreadMain(void* self);
+  static void CALLBACK RunWorker(ULONG_PTR worker);
+  static void CALLBACK Stop(ULONG_PTR runner);
+
+  win::UniqueHandle thread_;
+  bool stop_ = false;  // touched by the runner's thread only
 };
 
 class WorkerThread {
@@ -71,20 +98,21 @@ class WorkerThread {
   // The terminate request: set by the window's thread, read by the worker.
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
-  // True once the thread has done all its work (its report included) and only ends.
-  bool Ended() const { return ended_.load(); }
+  // True once the worker has done all its work (its report included).
+  bool Ended() const;
   uint32_t Serial() const { return serial_; }
 
-  // Waits for the thread to end while running the messages sent to this thread meanwhile (a
+  // Waits for the worker to end while running the messages sent to this thread meanwhile (a
   // report the worker sends cannot then block the wait). For tearing down only.
   void WaitPumpingSentMessages();
 
  protected:
-  explicit WorkerThread(HWND window);
-  // Starts the thread; the derived constructor calls it when the worker is complete.
+  WorkerThread(HWND window, WorkerRunner& runner);
+  // Queues the worker to its runner; the derived constructor calls it when the worker is
+  // complete.
   void Start();
-  // The body, run once on the worker thread. An exception that leaves it is kept as
-  // FError and the worker reports a failure.
+  // The body, run once on the worker thread. An exception that leaves it is kept as FError
+  // and the worker reports a failure.
   virtual void Execute() = 0;
   // Called on the worker thread after Execute: sends the one report (Synchronize).
   virtual void Report() = 0;
@@ -99,23 +127,25 @@ class WorkerThread {
   std::string FError;
 
  private:
-  static DWORD WINAPI ThreadMain(void* self);
+  friend class WorkerRunner;
+  void Run();  // on the worker thread: Execute, Report, then the end signal
 
   HWND window_;
+  WorkerRunner& runner_;
   uint32_t serial_;
-  win::UniqueHandle thread_;
+  win::UniqueHandle ended_;  // manual-reset event, set when the worker is done
+  bool started_ = false;
   std::atomic<bool> terminated_{false};
-  std::atomic<bool> ended_{false};
 };
 
-// Finished or abandoned workers of the form, freed once their threads have ended, each together
-// with the output stream it may still be writing.
+// Finished or abandoned workers of the form, freed once they have ended, each together with
+// the output stream it may still be writing.
 class WorkerYard {
  public:
   ~WorkerYard() { FreeAllPumping(); }
   void Retire(std::unique_ptr<WorkerThread> worker,
               std::unique_ptr<kbp::ByteBuffer> target = nullptr);
-  // Frees the workers whose thread has ended; never waits for a running one.
+  // Frees the workers that have ended; never waits for a running one.
   void FreeEnded();
   // Frees them all, waiting for each (teardown).
   void FreeAllPumping();
@@ -128,5 +158,8 @@ class WorkerYard {
   };
   std::vector<Retired> workers_;
 };
+
+// Waits for a handle while running the messages other threads send to this one.
+void WaitPumpingSentMessages(HANDLE handle);
 
 }  // namespace archiver

@@ -29,8 +29,8 @@ std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path) {
 }
 
 TCompressThread::TCompressThread(const std::string& path, kbp::ByteBuffer* target, HWND window,
-                                 CompressReports& reports)
-    : WorkerThread(window), FSource(LoadWholeFile(path)), FTarget(target), path_(path),
+                                 WorkerRunner& runner, CompressReports& reports)
+    : WorkerThread(window, runner), FSource(LoadWholeFile(path)), FTarget(target), path_(path),
       reports_(reports) {
   // Room for the whole entry block at once, so that it is never copied while it grows. When
   // that much cannot be had in one piece, the block grows as it comes.

@@ -26,10 +26,10 @@ class CompressReports {
 class TCompressThread : public WorkerThread, private kbp::CodecObserver {
  public:
   // Loads the whole file into FSource on the calling (window's) thread, then starts the
-  // thread. Throws LoadError when the file cannot be loaded (it cannot be opened or read, or
+  // worker on the runner's thread. Throws LoadError when the file cannot be loaded (it cannot be opened or read, or
   // does not fit into memory); the thread has then never started.
   TCompressThread(const std::string& path, kbp::ByteBuffer* target, HWND window,
-                  CompressReports& reports);
+                  WorkerRunner& runner, CompressReports& reports);
 
   // Results, written before the report and read in it.
   int64_t FTotalSize = 0;

@@ -78,7 +78,6 @@ void TfrmExtracter::CreateControls() {
   list.OnFileDrop = [this](controls::ListView* sender, const StringList& names) {
     listFileDrop(sender, names);
   };
-  // Double click: list.OnDblClick runs listDblClick (the extraction's handler) once it exists.
 
   PageControl1.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
   PageControl1.AddPage(TabSheet1);
@@ -98,6 +97,10 @@ void TfrmExtracter::CreateControls() {
   btnDoCompress.OnClick = [this] { btnDoCompressClick(&btnDoCompress); };
   btnCancelCompress.OnClick = [this] { btnCancelCompressClick(&btnCancelCompress); };
   btnMaker.OnClick = [this] { btnMakerClick(&btnMaker); };
+  btn1.OnClick = [this] { btn1Click(&btn1); };
+  btnDoDecompress.OnClick = [this] { btnDoDecompressClick(&btnDoDecompress); };
+  btnCancelDecompress.OnClick = [this] { btnCancelDecompressClick(&btnCancelDecompress); };
+  list.OnDblClick = [this] { listDblClick(&list); };
 }
 
 // The strip and the gauge keep the full width at the top and the bottom, the page control
@@ -160,7 +163,7 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>& report) {
   // Reports of workers that were abandoned (an error ended their run) or that arrive while the
   // window goes are not run.
-  if (closing_ || worker == nullptr || worker != FCompressThread.get()) return;
+  if (closing_ || worker == nullptr || worker != CurrentWorker()) return;
   ++reportDepth_;
   try {
     report();
@@ -173,36 +176,46 @@ void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>&
   RetireFinishedWorker(worker);
 }
 
+WorkerThread* TfrmExtracter::CurrentWorker() const {
+  if (FCompressThread) return FCompressThread.get();
+  return FDecompressThread.get();
+}
+
 void TfrmExtracter::OnProgress(int percent, uint32_t serial) {
-  if (running_ && FCompressThread && FCompressThread->Serial() == serial) pb1.SetProgress(percent);
+  WorkerThread* current = CurrentWorker();
+  if (running_ && current && current->Serial() == serial) pb1.SetProgress(percent);
 }
 
 void TfrmExtracter::RetireFinishedWorker(WorkerThread* worker) {
   if (FCompressThread && FCompressThread.get() == worker)
     finishedWorkers_.Retire(std::move(FCompressThread));
+  if (FDecompressThread && FDecompressThread.get() == worker)
+    finishedWorkers_.Retire(std::move(FDecompressThread));
 }
 
 void TfrmExtracter::AbortRun() {
-  // A worker that may still run keeps its output stream until its thread has ended; its
-  // report, if it comes, is not run.
-  if (FCompressThread) {
-    FCompressThread->Terminate();
-    finishedWorkers_.Retire(std::move(FCompressThread), std::move(FWorkStream));
-  }
+  // A worker that may still run keeps its output stream until it has ended; its report, if it
+  // comes, is not run.
+  if (WorkerThread* current = CurrentWorker()) current->Terminate();
+  if (FCompressThread) finishedWorkers_.Retire(std::move(FCompressThread), std::move(FWorkStream));
+  if (FDecompressThread)
+    finishedWorkers_.Retire(std::move(FDecompressThread), std::move(FWorkStream));
   FWorkStream.reset();
   FArchiveStream.reset();
   running_ = false;
+  singleEntry_ = false;
 }
 
 void TfrmExtracter::StopWorkersForTeardown() {
-  if (FCompressThread) FCompressThread->Terminate();
+  if (WorkerThread* current = CurrentWorker()) current->Terminate();
   // Inside a report the reporting worker waits for this thread: it is waited for later, when
   // the form object goes.
   if (reportDepth_ > 0) return;
-  if (FCompressThread) {
-    FCompressThread->WaitPumpingSentMessages();
-    finishedWorkers_.Retire(std::move(FCompressThread), std::move(FWorkStream));
+  if (WorkerThread* current = CurrentWorker()) {
+    current->WaitPumpingSentMessages();
+    RetireFinishedWorker(current);
   }
+  FWorkStream.reset();
   finishedWorkers_.FreeAllPumping();
 }
 

@@ -7,6 +7,7 @@
 //   uMainForm_EntryList.cpp   the drop handler that fills the entry list
 //   uMainForm_Compress.cpp    the compression pipeline and BuildSelfExtractor
 //   uMainForm_Create.cpp      FormCreate: the start-up sequence and the command line
+//   uMainForm_Extract.cpp     listing an archive and the extraction pipeline
 // Everything the user is shown or asked goes through the UserSeam; the worker threads meet
 // the form only as WorkerThread.h describes.
 #pragma once
@@ -28,7 +29,9 @@
 #include "controls/GraphicControl.h"
 #include "controls/ListviewEx.h"
 #include "controls/SkinSystemBtn.h"
+#include "archive/IndexReader.h"
 #include "uCompressThread.h"
+#include "uDecompressThread.h"
 #include "win32/File.h"
 #include "win32/Window.h"
 
@@ -49,7 +52,7 @@ enum EntrySubItem : size_t {
   kSubStored = 4,      // stored size (rows of an index)
 };
 
-class TfrmExtracter : public win::Window, private CompressReports {
+class TfrmExtracter : public win::Window, private CompressReports, private DecompressReports {
  public:
   // Creates the window hidden, with all its controls, on the compression page. With
   // `quitOnDestroy` the message loop of the thread ends when the window is destroyed.
@@ -109,11 +112,18 @@ class TfrmExtracter : public win::Window, private CompressReports {
   // stub length. Throws AppError on failure and then leaves no output file behind.
   void BuildSelfExtractor(const std::string& archivePath, const win::File* archive = nullptr);
 
+  // Listing and extraction pipeline.
+  void btn1Click(win::Window* Sender);
+  void btnDoDecompressClick(win::Window* Sender);
+  void btnCancelDecompressClick(win::Window* Sender);
+  void DecompressNextItem();
+  void DecompressItemDone() override;
+  void DecompressCancelled() override;
+  // Extracts the double-clicked row of a listed archive on its own, when no run is in progress.
+  void listDblClick(win::Window* Sender);
+
   // True while a compression or extraction run is in progress.
   bool Running() const { return running_; }
-
-  // Extraction pipeline: the analyse button's handler.
-  void btn1Click(win::Window* Sender);
 
   // Start-up (uMainForm_Create.cpp). The creation handler: registers the file type, prepares the
   // borderless frame, shows the compression page and acts on the process's command line. It
@@ -143,6 +153,7 @@ class TfrmExtracter : public win::Window, private CompressReports {
   void RunReport(WorkerThread* worker, const std::function<void()>& report);
   void OnProgress(int percent, uint32_t serial);
   void RetireFinishedWorker(WorkerThread* worker);
+  WorkerThread* CurrentWorker() const;
   void StopWorkersForTeardown();
 
   // Compression.
@@ -164,6 +175,24 @@ class TfrmExtracter : public win::Window, private CompressReports {
   // Writes the self-extractor of `archivePath` from the open stub (see BuildSelfExtractor).
   void WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
                           const std::string& archivePath, const win::File* archive);
+  // Listing and extraction.
+  void DecompressFailed() override;
+  // Opens FArchiveName for reading and finds its index; throws AppError (archive closed) when
+  // it is no archive.
+  void OpenArchiveForReading();
+  // Fills the list from the index text; throws at a line it cannot list (rows so far stay).
+  void ListIndex(const kbp::ByteBuffer& text);
+  // Checks every file row's block against the file before anything is extracted.
+  void CheckBlocks();
+  // Starts the worker for a file row; false when the row was passed over (its path refused).
+  bool StartDecompressWorker(size_t row);
+  void ExtractFolderRow(size_t row);
+  // Goes on after a row: the next row, or the end of the run.
+  void DecompressGoOn();
+  void FinishExtraction();
+  std::string TargetPath(size_t row) const;
+  // The message for a folder that was not created (or a path that was refused).
+  void ReportFolderNotCreated(const std::string& path);
 
   // Entry list.
   void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);
@@ -180,7 +209,13 @@ class TfrmExtracter : public win::Window, private CompressReports {
   std::unique_ptr<win::File> FArchiveStream;
   std::unique_ptr<kbp::ByteBuffer> FWorkStream;
   std::unique_ptr<kbp::StringList> FIndexLines;
+  WorkerRunner runner_;  // outlives every worker below
   std::unique_ptr<TCompressThread> FCompressThread;
+  std::string FExtractDir;
+  kbp::IndexLocation where_;  // of the archive being read
+  std::vector<int64_t> sizeHints_;  // uncompressed sizes of the rows listed from the index
+  bool singleEntry_ = false;  // the run extracts the double-clicked row only
+  std::unique_ptr<TDecompressThread> FDecompressThread;
   size_t FCurrentIndex = 0;
   bool FMakeSelfExtractor = false;
 

@@ -92,8 +92,8 @@ bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
   FWorkStream = std::make_unique<kbp::ByteBuffer>();
   finishedWorkers_.Retire(std::move(FCompressThread));
   try {
-    FCompressThread = std::make_unique<TCompressThread>(path, FWorkStream.get(), hwnd(),
-                                                       static_cast<CompressReports&>(*this));
+    FCompressThread = std::make_unique<TCompressThread>(
+        path, FWorkStream.get(), hwnd(), runner_, static_cast<CompressReports&>(*this));
     return true;
   } catch (const LoadError& e) {
     // The file is locked, unreadable or too large: say so and leave it out of the archive.

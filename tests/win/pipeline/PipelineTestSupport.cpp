@@ -5,7 +5,9 @@
 #include <atomic>
 
 #include "archive/ByteSource.h"
+#include "archive/EasyFunc.h"
 #include "archive/EntryCodec.h"
+#include "archive/Format.h"
 #include "archive/IndexReader.h"
 #include "win32/File.h"
 #include "win32/Paths.h"
@@ -277,6 +279,41 @@ ReadArchive ReadArchiveFile(const std::string& path, bool selfExtractor) {
   }
   r.ok = true;
   return r;
+}
+
+// ---- Hand-built archives ----
+
+std::string DeflateBytes(const std::string& bytes) {
+  kbp::ByteBuffer out;
+  EXPECT_EQ(kbp::DeflateAll(bytes.data(), bytes.size(), &out), kbp::Error::None);
+  return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+std::string BuildArchive(const std::string& body, const std::string& indexText) {
+  kbp::ByteBuffer block;
+  EXPECT_EQ(kbp::CompressString(indexText.data(), indexText.size(), &block), kbp::Error::None);
+  std::string archive = body;
+  archive.append(reinterpret_cast<const char*>(block.data()), block.size());
+  uint8_t length[8];
+  kbp::PutLE64(length, block.size());
+  archive.append(reinterpret_cast<const char*>(length), 8);
+  archive.append(5, '\xff');
+  return archive;
+}
+
+std::string ArchiveOf(const std::vector<FixtureEntry>& entries) {
+  std::string body, index;
+  for (const FixtureEntry& e : entries) {
+    if (e.folder) {
+      index += "DIRECTORY|" + e.path + "|-|0|0|0\r\n";
+      continue;
+    }
+    std::string block = DeflateBytes(e.content);
+    index += "FILE|" + e.path + "|" + std::to_string(body.size()) + "|" +
+             std::to_string(e.content.size()) + "|" + std::to_string(block.size()) + "|0.00 %\r\n";
+    body += block;
+  }
+  return BuildArchive(body, index);
 }
 
 // ---- FormTest ----

@@ -102,6 +102,17 @@ struct ReadArchive {
 // block.
 ReadArchive ReadArchiveFile(const std::string& path, bool selfExtractor = false);
 
+// Hand-built archives. DeflateBytes is a zlib stream at level 9; BuildArchive appends the index
+// block of `indexText` and the trailer to `body`; ArchiveOf lays out entries as the writer does.
+std::string DeflateBytes(const std::string& bytes);
+std::string BuildArchive(const std::string& body, const std::string& indexText);
+struct FixtureEntry {
+  std::string path;
+  std::string content;
+  bool folder = false;
+};
+std::string ArchiveOf(const std::vector<FixtureEntry>& entries);
+
 // A hidden real main form with a recording seam that also receives the application's errors.
 class FormTest : public ::testing::Test {
  protected:

@@ -55,7 +55,8 @@ std::vector<std::string> StubSandbox::Extracted() const {
 }
 
 ::testing::AssertionResult Succeeded(const ChildResult& r) {
-  if (!r.started) return ::testing::AssertionFailure() << "the stub did not start";
+  if (!r.started)
+    return ::testing::AssertionFailure() << "the stub did not start (error " << r.startError << ")";
   if (r.hung) return ::testing::AssertionFailure() << "the stub hung";
   if (!r.boxes.empty())
     return ::testing::AssertionFailure() << "unexpected box: " << r.boxes[0].text;
@@ -64,7 +65,8 @@ std::vector<std::string> StubSandbox::Extracted() const {
 }
 
 ::testing::AssertionResult Reported(const ChildResult& r, const std::vector<std::string>& parts) {
-  if (!r.started) return ::testing::AssertionFailure() << "the stub did not start";
+  if (!r.started)
+    return ::testing::AssertionFailure() << "the stub did not start (error " << r.startError << ")";
   if (r.hung) return ::testing::AssertionFailure() << "the stub hung";
   if (r.boxes.size() != 1)
     return ::testing::AssertionFailure() << r.boxes.size() << " boxes, exit code " << r.exitCode;

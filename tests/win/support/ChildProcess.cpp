@@ -71,10 +71,15 @@ ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
   PROCESS_INFORMATION pi = {};
   std::vector<char> cmd(commandLine.begin(), commandLine.end());
   cmd.push_back(0);
-  if (!::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &si, &pi))
-    return result;
-  result.started = true;
+  // Under Wine a process start now and then fails on a loaded machine; try it again before
+  // calling the start failed.
+  for (int attempt = 0; attempt < 3 && !result.started; ++attempt) {
+    if (attempt > 0) ::Sleep(250);
+    result.started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
+    if (!result.started) result.startError = ::GetLastError();
+  }
+  if (!result.started) return result;
   ::CloseHandle(pi.hThread);
 
   std::vector<HWND> answered;

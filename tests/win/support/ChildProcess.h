@@ -22,6 +22,7 @@ struct BoxSeen {
 
 struct ChildResult {
   bool started = false;
+  DWORD startError = 0;  // why CreateProcess failed, when it did
   bool hung = false;
   DWORD exitCode = 0;
   std::vector<BoxSeen> boxes;

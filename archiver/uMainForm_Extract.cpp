@@ -1,0 +1,286 @@
+// Listing an archive and the extraction pipeline: the index becomes the entry list, and every
+// row is extracted below the extraction folder, one worker per file row.
+#include "ErrorText.h"
+#include "FormatByteSize.h"
+#include "Messages.h"
+#include "archive/EntryPath.h"
+#include "uMainForm.h"
+#include "win32/Paths.h"
+
+namespace archiver {
+
+namespace {
+
+std::string ToString(kbp::Span s) { return std::string(s.data, s.size); }
+
+// The toolkit's error texts for a missing field and a number that is not one.
+std::string ListIndexError(size_t index) {
+  return "List index out of bounds (" + std::to_string(index) + ")";
+}
+std::string NotAnIntegerError(const std::string& text) {
+  return "'" + text + "' is not a valid integer value";
+}
+
+int64_t ParseInteger(const std::string& text) {
+  int64_t value = 0;
+  if (kbp::ParseDecimal64(kbp::Span(text.data(), text.size()), &value) != kbp::Error::None)
+    throw AppError(NotAnIntegerError(text));
+  return value;
+}
+
+std::string NotAnArchiveText(const std::string& path, const std::string& why) {
+  return "\"" + path + "\" is not a valid archive: " + why;
+}
+
+}  // namespace
+
+// ---- Listing ----
+
+void TfrmExtracter::btn1Click(win::Window*) {
+  // A second analysis while one runs would pull the list and the streams from under its worker.
+  if (running_) return;
+  list.Clear();
+  sizeHints_.clear();
+  if (FArchiveName.empty()) {
+    std::string chosen;
+    if (!seam_.AskOpenName(&chosen)) return;
+    FArchiveName = chosen;
+  }
+  if (FExtractDir.empty())
+    FExtractDir = FArchiveName.substr(0, win::FolderPartLength(FArchiveName.c_str()));
+
+  OpenArchiveForReading();
+  try {
+    kbp::ByteBuffer text;
+    win::FileSource src(*FArchiveStream);
+    if (kbp::Error e = kbp::ReadIndexText(src, where_, &text); e != kbp::Error::None)
+      throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
+    ListIndex(text);
+    CheckBlocks();
+  } catch (...) {
+    FArchiveStream.reset();
+    throw;
+  }
+  btnDoDecompressClick(&btnDoDecompress);
+}
+
+void TfrmExtracter::OpenArchiveForReading() {
+  auto archive = std::make_unique<win::File>(
+      win::File::OpenRead(FArchiveName.c_str(), win::File::Share::All));
+  if (!archive->valid()) throw AppError(CannotOpenText(FArchiveName, ::GetLastError()));
+  // The trailer and the index block's length are checked against the file before the block
+  // is read.
+  win::FileSource src(*archive);
+  kbp::IndexLocation where;
+  if (kbp::Error e = kbp::LocateIndex(src, kbp::Layout::Plain, &where); e != kbp::Error::None)
+    throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
+  where_ = where;
+  FArchiveStream = std::move(archive);
+}
+
+void TfrmExtracter::ListIndex(const kbp::ByteBuffer& text) {
+  kbp::LineReader lines(text);
+  kbp::Span line;
+  while (lines.Next(&line)) {
+    kbp::IndexFields f = kbp::SplitIndexLine(line);
+    // The row exists before its fields are read, so a line that ends early leaves it half
+    // filled, as the fields are taken in this order: path, offset, size, stored size.
+    size_t row = list.Add({});
+    auto field = [&](size_t i) {
+      if (i >= f.count) throw AppError(ListIndexError(i));
+      return ToString(f.field[i]);
+    };
+    list.SetCaption(row, field(1));
+    std::string offset = field(2);
+    int64_t size = offset == "-" ? 0 : ParseInteger(field(3));
+    sizeHints_.resize(row + 1, 0);
+    sizeHints_[row] = size;
+    std::string sizeText = offset == "-" ? "-" : FormatByteSize(static_cast<double>(size));
+    list.SetSubItem(row, kSubSize, sizeText);
+    list.SetSubItem(row, kSubSource, "");
+    list.SetSubItem(row, kSubStatus, "");
+    list.SetSubItem(row, kSubOffset, offset);
+    list.SetSubItem(row, kSubStored, field(4));
+  }
+}
+
+void TfrmExtracter::CheckBlocks() {
+  for (size_t row = 0; row < list.Count(); ++row) {
+    const controls::ListItem& item = list.Item(row);
+    if (item.SubItem(kSubSize) == "-") continue;
+    int64_t offset = ParseInteger(item.SubItem(kSubOffset));
+    int64_t stored = ParseInteger(item.SubItem(kSubStored));
+    int64_t body = where_.fileSize - where_.base;
+    if (offset < 0 || stored < 0 || offset > body || stored > body - offset)
+      throw AppError(NotAnArchiveText(
+          FArchiveName, "the block of \"" + item.caption + "\" lies outside the file"));
+  }
+}
+
+// ---- Extraction ----
+
+void TfrmExtracter::btnDoDecompressClick(win::Window*) {
+  if (running_ || !FArchiveStream) return;
+  FCurrentIndex = 0;
+  pb1.SetMaxValue(100);
+  running_ = true;
+  singleEntry_ = false;
+  try {
+    // An index without lines ends the run at once, as after its last row.
+    if (list.Count() == 0) {
+      FinishExtraction();
+    } else {
+      DecompressNextItem();
+    }
+  } catch (...) {
+    AbortRun();
+    throw;
+  }
+}
+
+void TfrmExtracter::btnCancelDecompressClick(win::Window*) {
+  if (!FDecompressThread) return;
+  FDecompressThread->Terminate();
+  FArchiveStream.reset();
+}
+
+void TfrmExtracter::listDblClick(win::Window*) {
+  int selected = list.Selected();
+  if (running_ || selected < 0) return;
+  size_t row = static_cast<size_t>(selected);
+  // Only rows listed from an archive carry a block offset and a stored size.
+  if (list.Item(row).subItems.size() <= kSubStored || FArchiveName.empty()) return;
+  if (!FArchiveStream) OpenArchiveForReading();
+  FCurrentIndex = row;
+  pb1.SetMaxValue(100);
+  running_ = true;
+  singleEntry_ = true;
+  try {
+    CheckBlocks();
+    DecompressNextItem();
+  } catch (...) {
+    AbortRun();
+    throw;
+  }
+}
+
+std::string TfrmExtracter::TargetPath(size_t row) const {
+  // FExtractDir ends with a backslash already; the doubled one is read as one.
+  return FExtractDir + "\\" + list.Item(row).caption;
+}
+
+void TfrmExtracter::ReportFolderNotCreated(const std::string& path) {
+  seam_.ShowMessage(path + "\r\n" + kTextFolderNotCreated);
+}
+
+void TfrmExtracter::DecompressNextItem() {
+  for (;;) {
+    pb1.SetProgress(0);
+    FWorkStream = std::make_unique<kbp::ByteBuffer>();
+    const size_t row = FCurrentIndex;
+    if (list.Item(row).SubItem(kSubSize) != "-") {
+      if (StartDecompressWorker(row)) return;  // the run goes on when the worker reports
+    } else {
+      ExtractFolderRow(row);
+    }
+    FWorkStream.reset();
+    if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) {
+      FinishExtraction();
+      return;
+    }
+    ++FCurrentIndex;
+  }
+}
+
+bool TfrmExtracter::StartDecompressWorker(size_t row) {
+  const controls::ListItem& item = list.Item(row);
+  // Nothing is read or created for a path that would leave the extraction folder.
+  if (kbp::CheckEntryPath(kbp::Span(item.caption.data(), item.caption.size())) !=
+      kbp::PathProblem::None) {
+    ReportFolderNotCreated(TargetPath(row));
+    return false;
+  }
+  int64_t offset = ParseInteger(item.SubItem(kSubOffset));
+  int64_t stored = ParseInteger(item.SubItem(kSubStored));
+  auto block = std::make_unique<kbp::ByteBuffer>();
+  win::FileSource src(*FArchiveStream);
+  if (kbp::Error e = kbp::ReadEntryBlock(src, where_, offset, stored, block.get());
+      e != kbp::Error::None) {
+    throw AppError(e == kbp::Error::Io ? CannotReadText(FArchiveName, ::GetLastError())
+                                       : CoreErrorText(e, item.caption));
+  }
+  // The index's uncompressed size sizes the output once, so that it is not copied as it grows.
+  int64_t hint = row < sizeHints_.size() ? sizeHints_[row] : 0;
+  finishedWorkers_.Retire(std::move(FDecompressThread));
+  FDecompressThread = std::make_unique<TDecompressThread>(
+      std::move(block), FWorkStream.get(), item.caption, hint, hwnd(), runner_,
+      static_cast<DecompressReports&>(*this));
+  return true;
+}
+
+void TfrmExtracter::ExtractFolderRow(size_t row) {
+  const std::string& caption = list.Item(row).caption;
+  std::string path = TargetPath(row);
+  if (kbp::CheckEntryPath(kbp::Span(caption.data(), caption.size())) != kbp::PathProblem::None ||
+      (!win::IsFolder(path.c_str()) && !win::ForceDirectories(path.c_str())))
+    ReportFolderNotCreated(path);
+}
+
+void TfrmExtracter::DecompressItemDone() {
+  const size_t row = FCurrentIndex;
+  std::string target = TargetPath(row);
+  std::string folder = target.substr(0, win::FolderPartLength(target.c_str()));
+  if (win::IsFolder(folder.c_str()) || win::ForceDirectories(folder.c_str())) {
+    // Written to a temporary file and moved over the target once complete.
+    DWORD error = win::SaveFileReplacing(target.c_str(), FWorkStream->data(), FWorkStream->size());
+    if (error) seam_.ShowMessage(CannotCreateText(target, error));
+  } else {
+    ReportFolderNotCreated(folder);
+  }
+  pb1.SetProgress(100);
+  FWorkStream.reset();
+  DecompressGoOn();
+}
+
+void TfrmExtracter::DecompressGoOn() {
+  // A cancel that came after the worker had finished closed the archive: the entry was
+  // written, and no further one starts.
+  if (!FArchiveStream) {
+    running_ = false;
+    singleEntry_ = false;
+    return;
+  }
+  if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) {
+    FinishExtraction();
+    return;
+  }
+  ++FCurrentIndex;
+  DecompressNextItem();
+}
+
+void TfrmExtracter::DecompressCancelled() {
+  std::string text = kTextCancelled + std::to_string(FWorkStream ? FWorkStream->size() : 0);
+  running_ = false;
+  singleEntry_ = false;
+  seam_.ShowMessage(text);
+  FWorkStream.reset();
+  FArchiveStream.reset();
+}
+
+void TfrmExtracter::DecompressFailed() { throw AppError(FDecompressThread->FError); }
+
+void TfrmExtracter::FinishExtraction() {
+  FArchiveStream.reset();
+  running_ = false;
+  if (singleEntry_) {
+    // One double-clicked entry: done, the window stays.
+    singleEntry_ = false;
+    return;
+  }
+  seam_.ShowMessage(kTextExtractDone);
+  seam_.StartExplorer(FArchiveName.substr(0, FArchiveName.size() >= 4 ? FArchiveName.size() - 4 : 0),
+                      std::string());
+  seam_.CloseWindow(hwnd());
+}
+
+}  // namespace archiver
