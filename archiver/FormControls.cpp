@@ -27,6 +27,16 @@ bool PushButton::OnReflectedCommand(WORD code, LRESULT* result) {
   return true;
 }
 
+ListRedrawPause::ListRedrawPause(HWND window) : window_(window) {
+  if (window_) ::SendMessageA(window_, WM_SETREDRAW, FALSE, 0);
+}
+
+ListRedrawPause::~ListRedrawPause() {
+  if (!window_) return;
+  ::SendMessageA(window_, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(window_, nullptr, TRUE);
+}
+
 void Page::Create(HWND parent, int x, int y, int width, int height) {
   CreateOwn({"kbpPage", CS_DBLCLKS, nullptr, nullptr, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)},
             "", WS_CHILD | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, {x, y, width, height}, parent);

@@ -29,6 +29,18 @@ class Page : public win::Window {
   void Create(HWND parent, int x, int y, int width, int height);
 };
 
+// Keeps a window from redrawing while many rows are added to it; it redraws once afterwards.
+class ListRedrawPause {
+ public:
+  explicit ListRedrawPause(HWND window);
+  ~ListRedrawPause();
+  ListRedrawPause(const ListRedrawPause&) = delete;
+  ListRedrawPause& operator=(const ListRedrawPause&) = delete;
+
+ private:
+  HWND window_;
+};
+
 // The font every control of the form uses ("Tahoma", 11 pixels high).
 HFONT FormFont();
 

@@ -143,6 +143,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void ReportFolderNotCreated(const std::string& path);
 
   // Entry list.
+  void AddDroppedPaths(const StringList& paths, std::string* failures);
   void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);
 
   UserSeam& seam_;

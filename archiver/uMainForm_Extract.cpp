@@ -79,28 +79,33 @@ void TfrmExtracter::OpenArchiveForReading() {
 }
 
 void TfrmExtracter::ListIndex(const kbp::ByteBuffer& text) {
+  ListRedrawPause pause(list.hwnd());
   kbp::LineReader lines(text);
   kbp::Span line;
   while (lines.Next(&line)) {
     kbp::IndexFields f = kbp::SplitIndexLine(line);
-    // The row exists before its fields are read, so a line that ends early leaves it half
-    // filled, as the fields are taken in this order: path, offset, size, stored size.
-    size_t row = list.Add({});
+    // The fields are taken in this order: path, offset, size, stored size. A line that ends
+    // early, or whose size is no number, still leaves its row, filled as far as it got.
+    controls::ListItem item;
+    int64_t size = 0;
+    std::string failure;
     auto field = [&](size_t i) {
       if (i >= f.count) throw AppError(ListIndexError(i));
       return ToString(f.field[i]);
     };
-    list.SetCaption(row, field(1));
-    std::string offset = field(2);
-    int64_t size = offset == "-" ? 0 : ParseInteger(field(3));
-    sizeHints_.resize(row + 1, 0);
-    sizeHints_[row] = size;
-    std::string sizeText = offset == "-" ? "-" : FormatByteSize(static_cast<double>(size));
-    list.SetSubItem(row, kSubSize, sizeText);
-    list.SetSubItem(row, kSubSource, "");
-    list.SetSubItem(row, kSubStatus, "");
-    list.SetSubItem(row, kSubOffset, offset);
-    list.SetSubItem(row, kSubStored, field(4));
+    try {
+      item.caption = field(1);
+      std::string offset = field(2);
+      if (offset != "-") size = ParseInteger(field(3));
+      item.subItems = {offset == "-" ? "-" : FormatByteSize(static_cast<double>(size)), "", "",
+                       offset};
+      item.subItems.push_back(field(4));
+    } catch (const AppError& e) {
+      failure = e.what();
+    }
+    list.Add(std::move(item));
+    if (!failure.empty()) throw AppError(failure);
+    sizeHints_.push_back(size);
   }
 }
 
