@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BufferPool.h"
 #include "FormControls.h"
 #include "GaugeStandIn.h"
 #include "UserSeam.h"
@@ -169,6 +170,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   bool FMakeSelfExtractor = false;
 
   WorkerYard finishedWorkers_;
+  BufferPool pool_;
 };
 
 }  // namespace archiver

@@ -181,14 +181,12 @@ void TfrmExtracter::ReportFolderNotCreated(const std::string& path) {
 void TfrmExtracter::DecompressNextItem() {
   for (;;) {
     pb1.SetProgress(0);
-    FWorkStream = std::make_unique<kbp::ByteBuffer>();
     const size_t row = FCurrentIndex;
     if (list.Item(row).SubItem(kSubSize) != "-") {
       if (StartDecompressWorker(row)) return;  // the run goes on when the worker reports
     } else {
       ExtractFolderRow(row);
     }
-    FWorkStream.reset();
     if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) {
       FinishExtraction();
       return;
@@ -207,7 +205,8 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
   }
   int64_t offset = ParseInteger(item.SubItem(kSubOffset));
   int64_t stored = ParseInteger(item.SubItem(kSubStored));
-  auto block = std::make_unique<kbp::ByteBuffer>();
+  auto block = pool_.Take(stored > 0 && static_cast<uint64_t>(stored) <= SIZE_MAX
+                             ? static_cast<size_t>(stored) : 0);
   win::FileSource src(*FArchiveStream);
   if (kbp::Error e = kbp::ReadEntryBlock(src, where_, offset, stored, block.get());
       e != kbp::Error::None) {
@@ -216,6 +215,7 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
   }
   // The index's uncompressed size sizes the output once, so that it is not copied as it grows.
   int64_t hint = row < sizeHints_.size() ? sizeHints_[row] : 0;
+  FWorkStream = pool_.Take(0);
   finishedWorkers_.Retire(std::move(FDecompressThread));
   FDecompressThread = std::make_unique<TDecompressThread>(
       std::move(block), FWorkStream.get(), item.caption, hint, hwnd(), runner_,
@@ -243,7 +243,7 @@ void TfrmExtracter::DecompressItemDone() {
     ReportFolderNotCreated(folder);
   }
   pb1.SetProgress(100);
-  FWorkStream.reset();
+  pool_.Give(std::move(FWorkStream));
   DecompressGoOn();
 }
 
@@ -268,7 +268,7 @@ void TfrmExtracter::DecompressCancelled() {
   running_ = false;
   singleEntry_ = false;
   seam_.ShowMessage(text);
-  FWorkStream.reset();
+  pool_.Give(std::move(FWorkStream));
   FArchiveStream.reset();
 }
 

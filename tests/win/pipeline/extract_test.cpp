@@ -209,6 +209,28 @@ TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOve
   EXPECT_EQ(ReadFileBytes(Out("3-last.txt")), "last");
 }
 
+// While an extraction runs, a second analysis is not started; closing the window ends the
+// worker cleanly, with no report on the gone window.
+TEST_F(ExtractTest, AnalysisDuringARunIsIgnoredAndClosingEndsCleanly) {
+  WriteArchive(ArchiveOf({{"big.txt", TextBytes(24 << 20, 10)}, {"after.txt", "after"}}));
+  Click(form->btn1);
+  ASSERT_TRUE(form->Running());
+  Click(form->btn1);
+  EXPECT_TRUE(form->Running());
+  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(seam.openAsked, 1);
+
+  DWORD start = GetTickCount();
+  SendMessageA(form->hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->hwnd(), nullptr);
+  form.reset();
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  PumpPending();
+  EXPECT_TRUE(seam.shown.empty());
+  EXPECT_FALSE(Exists(Out("after.txt")));
+  EXPECT_TRUE(ArchiveClosed());
+}
+
 // A double click on a listed row, with no run in progress, extracts that entry alone.
 TEST_F(ExtractTest, DoubleClickExtractsTheSelectedEntryWhenIdle) {
   std::string big = TextBytes(24 << 20, 9);
