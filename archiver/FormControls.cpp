@@ -31,6 +31,16 @@ bool PushButton::OnReflectedCommand(WORD code, LRESULT* result) {
   return true;
 }
 
+ListRedrawPause::ListRedrawPause(HWND window) : window_(window) {
+  if (window_) ::SendMessageA(window_, WM_SETREDRAW, FALSE, 0);
+}
+
+ListRedrawPause::~ListRedrawPause() {
+  if (!window_) return;
+  ::SendMessageA(window_, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(window_, nullptr, TRUE);
+}
+
 // ---- Page ----
 
 void Page::Create(HWND parent, int x, int y, int width, int height, bool visible) {

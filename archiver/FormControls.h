@@ -114,6 +114,18 @@ class LabelControl : public controls::GraphicControl {
   POINT at_{0, 0};
 };
 
+// Keeps a window from redrawing while many rows are added to it; it redraws once afterwards.
+class ListRedrawPause {
+ public:
+  explicit ListRedrawPause(HWND window);
+  ~ListRedrawPause();
+  ListRedrawPause(const ListRedrawPause&) = delete;
+  ListRedrawPause& operator=(const ListRedrawPause&) = delete;
+
+ private:
+  HWND window_;
+};
+
 // The font every control of the form uses ("Tahoma", 11 pixels high).
 HFONT FormFont();
 

@@ -57,9 +57,10 @@ void CALLBACK WorkerRunner::Stop(ULONG_PTR runner) {
 
 // ---- WorkerThread ----
 
-WorkerThread::WorkerThread(HWND window, WorkerRunner& runner)
-    : window_(window), runner_(runner), serial_(g_nextSerial.fetch_add(1)),
-      ended_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+WorkerThread::WorkerThread(HWND window, WorkerRunner& runner,
+                           std::unique_ptr<kbp::ByteBuffer> source)
+    : FSource(std::move(source)), window_(window), runner_(runner),
+      serial_(g_nextSerial.fetch_add(1)), ended_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   if (!ended_.valid()) throw AppError("Cannot create an event. " + SysErrorMessage(::GetLastError()));
 }
 

@@ -21,6 +21,8 @@
 //   kMsgWorkerEnded: free ended workers
 //
 // Only these things cross the boundary, and no lock is taken:
+//   - FSource: handed to the worker when it is created; the window takes it back in the
+//     report (TakeSource), while the worker waits, to use its memory for the next row;
 //   - FTarget (the form's FWorkStream): written by the worker while it runs; the window
 //     touches it only in the report, while the worker waits;
 //   - the worker's result fields (sizes, ratio, error text): written before the report, read
@@ -101,13 +103,15 @@ class WorkerThread {
   // True once the worker has done all its work (its report included).
   bool Ended() const;
   uint32_t Serial() const { return serial_; }
+  // The worker's input, given back: only in its report (the worker waits) or after it ended.
+  std::unique_ptr<kbp::ByteBuffer> TakeSource() { return std::move(FSource); }
 
   // Waits for the worker to end while running the messages sent to this thread meanwhile (a
   // report the worker sends cannot then block the wait). For tearing down only.
   void WaitPumpingSentMessages();
 
  protected:
-  WorkerThread(HWND window, WorkerRunner& runner);
+  WorkerThread(HWND window, WorkerRunner& runner, std::unique_ptr<kbp::ByteBuffer> source);
   // Queues the worker to its runner; the derived constructor calls it when the worker is
   // complete.
   void Start();
@@ -121,6 +125,8 @@ class WorkerThread {
   void Synchronize(const std::function<void()>& report);
   // Hands a progress value to the window's thread.
   void PostProgress(int percent);
+
+  std::unique_ptr<kbp::ByteBuffer> FSource;  // owned: the worker's whole input
 
  public:
   // Set when Execute failed; the text the user sees.

@@ -14,28 +14,27 @@ uint64_t EntryBlockBound(uint64_t n) {
   return n + (n >> 12) + (n >> 14) + (n >> 25) + 13 + 6;
 }
 
-std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path) {
+std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path, BufferPool& pool) {
   // Others may read the file meanwhile, but not write it.
   win::File file = win::File::OpenRead(path.c_str(), win::File::Share::ReadOnly);
   if (!file.valid()) throw LoadError(CannotOpenText(path, ::GetLastError()));
   int64_t size = file.Size();
   if (size < 0) throw LoadError(CannotReadText(path, ::GetLastError()));
-  auto data = std::make_unique<kbp::ByteBuffer>();
-  if (static_cast<uint64_t>(size) > SIZE_MAX || !data->Resize(static_cast<size_t>(size)))
+  if (static_cast<uint64_t>(size) > SIZE_MAX)
+    throw LoadError(std::string(kOutOfMemoryText) + ": \"" + path + "\"");
+  auto data = pool.Take(static_cast<size_t>(size));
+  if (!data->Resize(static_cast<size_t>(size)))
     throw LoadError(std::string(kOutOfMemoryText) + ": \"" + path + "\"");
   if (!file.Read(data->data(), data->size()))
     throw LoadError(CannotReadText(path, ::GetLastError()));
   return data;
 }
 
-TCompressThread::TCompressThread(const std::string& path, kbp::ByteBuffer* target, HWND window,
-                                 WorkerRunner& runner, CompressReports& reports)
-    : WorkerThread(window, runner), FSource(LoadWholeFile(path)), FTarget(target), path_(path),
+TCompressThread::TCompressThread(const std::string& path, std::unique_ptr<kbp::ByteBuffer> source,
+                                 kbp::ByteBuffer* target, HWND window, WorkerRunner& runner,
+                                 CompressReports& reports)
+    : WorkerThread(window, runner, std::move(source)), FTarget(target), path_(path),
       reports_(reports) {
-  // Room for the whole entry block at once, so that it is never copied while it grows. When
-  // that much cannot be had in one piece, the block grows as it comes.
-  uint64_t bound = EntryBlockBound(FSource->size());
-  if (bound <= SIZE_MAX) FTarget->Reserve(static_cast<size_t>(bound));
   Start();
 }
 
@@ -58,7 +57,7 @@ void TCompressThread::Execute() {
       }
       FRatio = compressor.Rate();
     }
-    FSource.reset();
+    // FSource stays with the worker until the window takes it back in the report.
     if (error == kbp::Error::None) error = compressor.Finish();
   }
   if (error != kbp::Error::None) FError = CoreErrorText(error, path_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BufferPool.h"
 #include "WorkerThread.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
@@ -25,11 +26,11 @@ class CompressReports {
 
 class TCompressThread : public WorkerThread, private kbp::CodecObserver {
  public:
-  // Loads the whole file into FSource on the calling (window's) thread, then starts the
-  // worker on the runner's thread. Throws LoadError when the file cannot be loaded (it cannot be opened or read, or
-  // does not fit into memory); the thread has then never started.
-  TCompressThread(const std::string& path, kbp::ByteBuffer* target, HWND window,
-                  WorkerRunner& runner, CompressReports& reports);
+  // Takes the whole file (`source`, loaded on the window's thread by LoadWholeFile) and starts
+  // the worker on the runner's thread. `path` names the file in an error text.
+  TCompressThread(const std::string& path, std::unique_ptr<kbp::ByteBuffer> source,
+                  kbp::ByteBuffer* target, HWND window, WorkerRunner& runner,
+                  CompressReports& reports);
 
   // Results, written before the report and read in it.
   int64_t FTotalSize = 0;
@@ -46,7 +47,6 @@ class TCompressThread : public WorkerThread, private kbp::CodecObserver {
   void Progress(int64_t consumed) override { CompressProgress(consumed); }
   void CompressProgress(int64_t consumed);
 
-  std::unique_ptr<kbp::ByteBuffer> FSource;  // owned: the whole input file
   kbp::ByteBuffer* FTarget;                   // the window's FWorkStream
   std::string path_;                          // names the file in an error text
   CompressReports& reports_;
@@ -56,8 +56,8 @@ class TCompressThread : public WorkerThread, private kbp::CodecObserver {
 // The most a zlib stream at level 9 can need for n input bytes.
 uint64_t EntryBlockBound(uint64_t n);
 
-// Reads a whole file into memory. Throws LoadError when it cannot be opened or read, or when it
-// does not fit into memory.
-std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path);
+// Reads a whole file into a buffer from the pool. Throws LoadError when it cannot be opened or
+// read, or when it does not fit into memory.
+std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path, BufferPool& pool);
 
 }  // namespace archiver

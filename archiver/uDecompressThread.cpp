@@ -10,7 +10,7 @@ TDecompressThread::TDecompressThread(std::unique_ptr<kbp::ByteBuffer> source,
                                      kbp::ByteBuffer* target, const std::string& name,
                                      int64_t sizeHint, HWND window, WorkerRunner& runner,
                                      DecompressReports& reports)
-    : WorkerThread(window, runner), FSource(std::move(source)), FTarget(target), name_(name),
+    : WorkerThread(window, runner, std::move(source)), FTarget(target), name_(name),
       sizeHint_(sizeHint), reports_(reports) {
   Start();
 }
@@ -19,7 +19,6 @@ void TDecompressThread::Execute() {
   FTotalSize = static_cast<int64_t>(FSource->size());
   kbp::Error error =
       kbp::InflateEntry(FSource->data(), FSource->size(), sizeHint_, FTarget, this);
-  FSource.reset();
   // A block that ends before its stream does is damaged too: its entry is not written.
   if (error != kbp::Error::None && error != kbp::Error::Cancelled)
     FError = CoreErrorText(error, name_);

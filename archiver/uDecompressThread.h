@@ -44,7 +44,6 @@ class TDecompressThread : public WorkerThread, private kbp::CodecObserver {
   void Progress(int64_t consumed) override { DecompressProgress(consumed); }
   void DecompressProgress(int64_t consumed);
 
-  std::unique_ptr<kbp::ByteBuffer> FSource;  // owned: the entry block
   kbp::ByteBuffer* FTarget;                   // the window's FWorkStream
   std::string name_;
   int64_t sizeHint_;

@@ -165,6 +165,8 @@ void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>&
   // window goes are not run.
   if (closing_ || worker == nullptr || worker != CurrentWorker()) return;
   ++reportDepth_;
+  // The worker is done with its input: its memory serves the next row.
+  pool_.Give(worker->TakeSource());
   try {
     report();
   } catch (...) {

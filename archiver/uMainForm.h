@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BufferPool.h"
 #include "FormControls.h"
 #include "UserSeam.h"
 #include "WorkerThread.h"
@@ -195,6 +196,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void ReportFolderNotCreated(const std::string& path);
 
   // Entry list.
+  void AddDroppedPaths(const StringList& paths, std::string* failures);
   void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);
 
   UserSeam& seam_;
@@ -220,6 +222,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   bool FMakeSelfExtractor = false;
 
   WorkerYard finishedWorkers_;
+  BufferPool pool_;
 };
 
 }  // namespace archiver

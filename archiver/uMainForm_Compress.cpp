@@ -87,21 +87,23 @@ void TfrmExtracter::CompressNextItem() {
 }
 
 bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
-  std::string oldStatus = list.Item(row).SubItem(kSubStatus);
-  list.SetSubItem(row, kSubStatus, kStatusCompressing);
-  FWorkStream = std::make_unique<kbp::ByteBuffer>();
-  finishedWorkers_.Retire(std::move(FCompressThread));
+  std::unique_ptr<kbp::ByteBuffer> source;
   try {
-    FCompressThread = std::make_unique<TCompressThread>(
-        path, FWorkStream.get(), hwnd(), runner_, static_cast<CompressReports&>(*this));
-    return true;
+    source = LoadWholeFile(path, pool_);
   } catch (const LoadError& e) {
     // The file is locked, unreadable or too large: say so and leave it out of the archive.
-    FWorkStream.reset();
-    list.SetSubItem(row, kSubStatus, oldStatus);
     ShowErrorText(seam_, e.what());
     return false;
   }
+  list.SetSubItem(row, kSubStatus, kStatusCompressing);
+  // Room for the whole entry block at once, so that it is never copied while it grows.
+  uint64_t bound = EntryBlockBound(source->size());
+  FWorkStream = pool_.Take(bound <= SIZE_MAX ? static_cast<size_t>(bound) : 0);
+  finishedWorkers_.Retire(std::move(FCompressThread));
+  FCompressThread = std::make_unique<TCompressThread>(path, std::move(source), FWorkStream.get(),
+                                                      hwnd(), runner_,
+                                                      static_cast<CompressReports&>(*this));
+  return true;
 }
 
 void TfrmExtracter::CompressItemDone() {
@@ -120,7 +122,7 @@ void TfrmExtracter::CompressItemDone() {
   kbp::AddIndexLine(FIndexLines,
                     {"FILE", list.Item(row).caption, std::to_string(offset),
                      std::to_string(FCompressThread->FTotalSize), std::to_string(stored), ratio});
-  FWorkStream.reset();
+  pool_.Give(std::move(FWorkStream));
 
   // Rows dropped during the run count too.
   if (FCurrentIndex + 1 < list.Count()) {
@@ -135,7 +137,7 @@ void TfrmExtracter::CompressCancelled() {
   std::string text = kTextCancelled + std::to_string(FWorkStream ? FWorkStream->size() : 0);
   running_ = false;
   seam_.ShowMessage(text);
-  FWorkStream.reset();
+  pool_.Give(std::move(FWorkStream));
   // The archive stays as it is: the blocks of the rows done before, no index, no trailer.
   FArchiveStream.reset();
 }

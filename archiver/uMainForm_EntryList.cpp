@@ -14,24 +14,29 @@ const char kThumbnailCache[] = "Thumbs.db";
 
 void TfrmExtracter::listFileDrop(win::Window*, const StringList& DropFileList) {
   std::string failures;
-  for (const std::string& P : DropFileList) {
+  AddDroppedPaths(DropFileList, &failures);
+  // One message for the drop names every file that was left out.
+  if (!failures.empty()) ShowErrorText(seam_, failures);
+}
+
+void TfrmExtracter::AddDroppedPaths(const StringList& paths, std::string* failures) {
+  ListRedrawPause pause(list.hwnd());
+  for (const std::string& P : paths) {
     if (NamePart(P) == kThumbnailCache) continue;
     bool folder = !win::IsFile(P.c_str()) && win::IsFolder(P.c_str());
     // Captions are relative to the folder that holds the dropped item.
     size_t baseLength = win::FolderPartLength(P.c_str());
     if (!folder) {
-      AddDroppedRow(P, baseLength, &failures);
+      AddDroppedRow(P, baseLength, failures);
       continue;
     }
     StringList found;
     FindAllFiles(found, P, "*", true);
     for (const std::string& C : found) {
       if (NamePart(C) == kThumbnailCache) continue;
-      AddDroppedRow(C, baseLength, &failures);
+      AddDroppedRow(C, baseLength, failures);
     }
   }
-  // One message for the drop names every file that was left out.
-  if (!failures.empty()) ShowErrorText(seam_, failures);
 }
 
 void TfrmExtracter::AddDroppedRow(const std::string& path, size_t baseLength,

@@ -79,28 +79,33 @@ void TfrmExtracter::OpenArchiveForReading() {
 }
 
 void TfrmExtracter::ListIndex(const kbp::ByteBuffer& text) {
+  ListRedrawPause pause(list.hwnd());
   kbp::LineReader lines(text);
   kbp::Span line;
   while (lines.Next(&line)) {
     kbp::IndexFields f = kbp::SplitIndexLine(line);
-    // The row exists before its fields are read, so a line that ends early leaves it half
-    // filled, as the fields are taken in this order: path, offset, size, stored size.
-    size_t row = list.Add({});
+    // The fields are taken in this order: path, offset, size, stored size. A line that ends
+    // early, or whose size is no number, still leaves its row, filled as far as it got.
+    controls::ListItem item;
+    int64_t size = 0;
+    std::string failure;
     auto field = [&](size_t i) {
       if (i >= f.count) throw AppError(ListIndexError(i));
       return ToString(f.field[i]);
     };
-    list.SetCaption(row, field(1));
-    std::string offset = field(2);
-    int64_t size = offset == "-" ? 0 : ParseInteger(field(3));
-    sizeHints_.resize(row + 1, 0);
-    sizeHints_[row] = size;
-    std::string sizeText = offset == "-" ? "-" : FormatByteSize(static_cast<double>(size));
-    list.SetSubItem(row, kSubSize, sizeText);
-    list.SetSubItem(row, kSubSource, "");
-    list.SetSubItem(row, kSubStatus, "");
-    list.SetSubItem(row, kSubOffset, offset);
-    list.SetSubItem(row, kSubStored, field(4));
+    try {
+      item.caption = field(1);
+      std::string offset = field(2);
+      if (offset != "-") size = ParseInteger(field(3));
+      item.subItems = {offset == "-" ? "-" : FormatByteSize(static_cast<double>(size)), "", "",
+                       offset};
+      item.subItems.push_back(field(4));
+    } catch (const AppError& e) {
+      failure = e.what();
+    }
+    list.Add(std::move(item));
+    if (!failure.empty()) throw AppError(failure);
+    sizeHints_.push_back(size);
   }
 }
 
@@ -176,14 +181,12 @@ void TfrmExtracter::ReportFolderNotCreated(const std::string& path) {
 void TfrmExtracter::DecompressNextItem() {
   for (;;) {
     pb1.SetProgress(0);
-    FWorkStream = std::make_unique<kbp::ByteBuffer>();
     const size_t row = FCurrentIndex;
     if (list.Item(row).SubItem(kSubSize) != "-") {
       if (StartDecompressWorker(row)) return;  // the run goes on when the worker reports
     } else {
       ExtractFolderRow(row);
     }
-    FWorkStream.reset();
     if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) {
       FinishExtraction();
       return;
@@ -202,7 +205,8 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
   }
   int64_t offset = ParseInteger(item.SubItem(kSubOffset));
   int64_t stored = ParseInteger(item.SubItem(kSubStored));
-  auto block = std::make_unique<kbp::ByteBuffer>();
+  auto block = pool_.Take(stored > 0 && static_cast<uint64_t>(stored) <= SIZE_MAX
+                             ? static_cast<size_t>(stored) : 0);
   win::FileSource src(*FArchiveStream);
   if (kbp::Error e = kbp::ReadEntryBlock(src, where_, offset, stored, block.get());
       e != kbp::Error::None) {
@@ -211,6 +215,7 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
   }
   // The index's uncompressed size sizes the output once, so that it is not copied as it grows.
   int64_t hint = row < sizeHints_.size() ? sizeHints_[row] : 0;
+  FWorkStream = pool_.Take(0);
   finishedWorkers_.Retire(std::move(FDecompressThread));
   FDecompressThread = std::make_unique<TDecompressThread>(
       std::move(block), FWorkStream.get(), item.caption, hint, hwnd(), runner_,
@@ -238,7 +243,7 @@ void TfrmExtracter::DecompressItemDone() {
     ReportFolderNotCreated(folder);
   }
   pb1.SetProgress(100);
-  FWorkStream.reset();
+  pool_.Give(std::move(FWorkStream));
   DecompressGoOn();
 }
 
@@ -263,7 +268,7 @@ void TfrmExtracter::DecompressCancelled() {
   running_ = false;
   singleEntry_ = false;
   seam_.ShowMessage(text);
-  FWorkStream.reset();
+  pool_.Give(std::move(FWorkStream));
   FArchiveStream.reset();
 }
 

@@ -1,14 +1,16 @@
 // Benchmark of the compression pipeline against plain zlib over the same files.
 //
-//   pipeline_bench [--corpus DIR] [--scale S] [--zip-size BYTES] [--generate-only]
+//   pipeline_bench [--corpus DIR] [--scale S] [--zip-size BYTES] [--unzip-seconds S]
+//                  [--generate-only] [--pipeline-only]
 //
 // The corpus (about 330 MB at scale 1: text, binary records, already-compressed data, many
 // small files and one file of about 100 MB) is generated deterministically into DIR when it is
 // not there yet, by a child process, so that this process's peak working set shows the
 // pipeline alone. The run then compresses the corpus through the real pipeline on the hidden
 // main form, measures its peak working set, compresses the same files with plain zlib at level 9
-// fed in the same 102400-byte chunks, and prints the figures. bench/run.sh passes the size of
-// `zip -9 -r` of the same tree.
+// fed in the same 102400-byte chunks; then it extracts the archive through the real extraction
+// pipeline and with plain zlib inflate (102400-byte output pieces), and prints the figures.
+// bench/run.sh passes the size of `zip -9 -r` of the same tree and the time `unzip` took for it.
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
@@ -24,6 +26,7 @@
 #include "Messages.h"
 #include "UserSeam.h"
 #include "archive/Format.h"
+#include "archive/IndexReader.h"
 #include "uMainForm.h"
 #include "win32/File.h"
 #include "win32/Paths.h"
@@ -155,6 +158,16 @@ double ProcessCpuSeconds() {
   return seconds(kernel) + seconds(user);
 }
 
+// CPU time of the calling thread: the window's thread, in the pipeline runs.
+double ThreadCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 double PeakWorkingSetMB() {
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
@@ -248,6 +261,97 @@ PlainResult PlainZlib(const archiver::StringList& files, const std::string& outP
   return result;
 }
 
+// zlib inflate over the entries of the archive, each block read whole and inflated in
+// 102400-byte output pieces into a buffer of the entry's size, each file written at once.
+PlainResult PlainInflate(const std::string& archivePath, const std::string& outDir) {
+  PlainResult result;
+  double start = Seconds();
+  double cpuStart = ProcessCpuSeconds();
+  win::File archive = win::File::OpenRead(archivePath.c_str());
+  win::FileSource src(archive);
+  kbp::IndexLocation where;
+  kbp::ByteBuffer text;
+  if (kbp::LocateIndex(src, kbp::Layout::Plain, &where) != kbp::Error::None ||
+      kbp::ReadIndexText(src, where, &text) != kbp::Error::None) {
+    std::fprintf(stderr, "plain inflate: cannot read the index\n");
+    return result;
+  }
+  kbp::LineReader lines(text);
+  kbp::Span line;
+  std::vector<unsigned char> block, output;
+  while (lines.Next(&line)) {
+    kbp::IndexFields f = kbp::SplitIndexLine(line);
+    std::string path = outDir + std::string(f.field[1].data, f.field[1].size);
+    if (!f.field[0].Equals("FILE")) {
+      win::ForceDirectories(path.c_str());
+      continue;
+    }
+    int64_t offset = 0, size = 0, stored = 0;
+    kbp::ParseDecimal64(f.field[2], &offset);
+    kbp::ParseDecimal64(f.field[3], &size);
+    kbp::ParseDecimal64(f.field[4], &stored);
+    block.resize(static_cast<size_t>(stored));
+    archive.ReadAt(offset, block.data(), block.size());
+    double d0 = Seconds();
+    output.resize(static_cast<size_t>(size) + kbp::kChunkSize);
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = block.data();
+    z.avail_in = static_cast<uInt>(block.size());
+    size_t got = 0;
+    for (;;) {
+      z.next_out = output.data() + got;
+      z.avail_out = static_cast<uInt>(kbp::kChunkSize);
+      int rc = inflate(&z, Z_NO_FLUSH);
+      size_t n = kbp::kChunkSize - z.avail_out;
+      got += n;
+      if (rc != Z_OK || n < kbp::kChunkSize) break;
+      if (output.size() < got + kbp::kChunkSize) output.resize(got + kbp::kChunkSize);
+    }
+    inflateEnd(&z);
+    result.deflateSeconds += Seconds() - d0;
+    win::ForceDirectories(path.substr(0, win::FolderPartLength(path.c_str())).c_str());
+    win::File out = win::File::Create(path.c_str());
+    out.Write(output.data(), got);
+    result.output += got;
+  }
+  result.seconds = Seconds() - start;
+  result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+  return result;
+}
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = ::FindFirstFileA((path + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "\\" + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        ::DeleteFileA(child.c_str());
+      }
+    } while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+  }
+  ::RemoveDirectoryA(path.c_str());
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  win::File fa = win::File::OpenRead(a.c_str()), fb = win::File::OpenRead(b.c_str());
+  if (!fa.valid() || !fb.valid() || fa.Size() != fb.Size()) return false;
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  for (int64_t left = fa.Size(); left > 0;) {
+    size_t n = left < static_cast<int64_t>(ba.size()) ? static_cast<size_t>(left) : ba.size();
+    if (!fa.Read(ba.data(), n) || !fb.Read(bb.data(), n) || std::memcmp(ba.data(), bb.data(), n))
+      return false;
+    left -= static_cast<int64_t>(n);
+  }
+  return true;
+}
+
 std::string Arg(int argc, char** argv, const char* name, const char* fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -267,6 +371,7 @@ int main(int argc, char** argv) {
   std::string corpus = Arg(argc, argv, "--corpus", (std::string(temp) + "kbp-bench-corpus").c_str());
   double scale = std::atof(Arg(argc, argv, "--scale", "1").c_str());
   long long zipSize = std::atoll(Arg(argc, argv, "--zip-size", "0").c_str());
+  double unzipSeconds = std::atof(Arg(argc, argv, "--unzip-seconds", "0").c_str());
 
   if (Flag(argc, argv, "--generate-only")) {
     std::printf("generating the corpus in %s (scale %.2f)\n", corpus.c_str(), scale);
@@ -300,8 +405,14 @@ int main(int argc, char** argv) {
     total += n;
     if (n > largest) largest = n;
   }
-  std::string archivePath = std::string(temp) + "kbp-bench.kbp";
-  std::string plainPath = std::string(temp) + "kbp-bench-plain.bin";
+  // The archive in a folder of its own: the extraction writes next to it.
+  std::string workDir = std::string(temp) + "kbp-bench-work";
+  RemoveTree(workDir);
+  win::ForceDirectories((workDir + "\\pipeline").c_str());
+  std::string archivePath = workDir + "\\pipeline\\kbp-bench.kbp";
+  std::string plainPath = workDir + "\\plain.bin";
+  std::string plainOut = workDir + "\\plain\\";
+  std::string corpusName = corpus.substr(win::FolderPartLength(corpus.c_str()));
 
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&icc);
@@ -309,14 +420,16 @@ int main(int argc, char** argv) {
   seam.archive = archivePath;
   archiver::InstallErrorHandler(&seam);
   double baseline = WorkingSetMB();
-  double pipelineSeconds = 0, pipelineCpu = 0;
+  double pipelineSeconds = 0, pipelineCpu = 0, pipelineWindowCpu = 0;
   {
     archiver::TfrmExtracter form(seam, false);
     form.listFileDrop(nullptr, {corpus});
     double start = Seconds();
     double cpuStart = ProcessCpuSeconds();
+    double thread0 = ThreadCpuSeconds();
     form.btnDoCompressClick(nullptr);
     Pump(form);
+    pipelineWindowCpu = ThreadCpuSeconds() - thread0;
     pipelineSeconds = Seconds() - start;
     pipelineCpu = ProcessCpuSeconds() - cpuStart;
   }
@@ -330,21 +443,51 @@ int main(int argc, char** argv) {
   // --pipeline-only: for looking at the pipeline alone with outside tools.
   PlainResult plain;
   if (Flag(argc, argv, "--pipeline-only")) {
-    ::DeleteFileA(archivePath.c_str());
+    RemoveTree(workDir);
     std::printf("pipeline          %.2f s (CPU %.2f s)\n", pipelineSeconds, pipelineCpu);
     return done ? 0 : 1;
   }
   plain = PlainZlib(files, plainPath);
   ::DeleteFileA(plainPath.c_str());
-  ::DeleteFileA(archivePath.c_str());
+
+  // Extraction: the pipeline next to the archive, plain inflate into a folder of its own.
+  BenchSeam extractSeam;
+  extractSeam.archive = archivePath;
+  archiver::InstallErrorHandler(&extractSeam);
+  double extractSeconds = 0, extractCpu = 0, extractWindowCpu = 0;
+  {
+    archiver::TfrmExtracter form(extractSeam, false);
+    double start = Seconds();
+    double cpuStart = ProcessCpuSeconds();
+    double thread0 = ThreadCpuSeconds();
+    form.btn1Click(nullptr);
+    Pump(form);
+    extractWindowCpu = ThreadCpuSeconds() - thread0;
+    extractSeconds = Seconds() - start;
+    extractCpu = ProcessCpuSeconds() - cpuStart;
+  }
+  bool extracted = extractSeam.messages.size() == 1 &&
+                   extractSeam.messages[0] == archiver::kTextExtractDone &&
+                   extractSeam.errors.empty();
+  // The extracted tree must be the corpus.
+  size_t same = 0, checked = 0;
+  for (const std::string& f : files) {
+    if (!win::IsFile(f.c_str())) continue;
+    ++checked;
+    std::string copy = workDir + "\\pipeline\\" + corpusName + f.substr(corpus.size());
+    if (SameFile(f, copy)) ++same;
+  }
+  PlainResult inflated = PlainInflate(archivePath, plainOut);
+  RemoveTree(workDir);
 
   const double mb = 1024.0 * 1024.0;
   std::printf("corpus            %zu entries, %.1f MB, largest file %.1f MB\n", files.size(),
               total / mb, largest / mb);
   std::printf("pipeline run      %s\n", done ? "completed" : "FAILED (see messages)");
   for (const std::string& e : seam.errors) std::printf("  error: %s\n", e.c_str());
-  std::printf("pipeline          %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s)\n", pipelineSeconds,
-              total / mb / pipelineSeconds, pipelineCpu, total / mb / pipelineCpu);
+  std::printf("pipeline          %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s; window thread %.2f s)\n",
+              pipelineSeconds, total / mb / pipelineSeconds, pipelineCpu, total / mb / pipelineCpu,
+              pipelineWindowCpu);
   std::printf("plain zlib -9     %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s)  read + deflate + write;"
               " deflate alone %.2f MB/s\n",
               plain.seconds, total / mb / plain.seconds, plain.cpuSeconds,
@@ -362,5 +505,23 @@ int main(int argc, char** argv) {
   }
   std::printf("peak working set  %.1f MB (%.1f MB before the run; largest file %.1f MB)\n", peak,
               baseline, largest / mb);
-  return done ? 0 : 1;
+  std::printf("\nextraction run    %s; %zu of %zu files identical to the corpus\n",
+              extracted ? "completed" : "FAILED (see messages)", same, checked);
+  for (const std::string& e : extractSeam.errors) std::printf("  error: %s\n", e.c_str());
+  std::printf("pipeline          %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s; window thread %.2f s)\n",
+              extractSeconds, total / mb / extractSeconds, extractCpu, total / mb / extractCpu,
+              extractWindowCpu);
+  std::printf("plain inflate     %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s)  read + inflate + write;"
+              " inflate alone %.2f MB/s\n",
+              inflated.seconds, total / mb / inflated.seconds, inflated.cpuSeconds,
+              total / mb / inflated.cpuSeconds, total / mb / inflated.deflateSeconds);
+  std::printf("pipeline / plain  %.3f by the clock, %.3f by CPU time\n",
+              inflated.seconds / extractSeconds, inflated.cpuSeconds / extractCpu);
+  if (unzipSeconds > 0) {
+    std::printf("unzip (native)    %.2f s  %.2f MB/s; pipeline / unzip = %.3f\n", unzipSeconds,
+                total / mb / unzipSeconds, unzipSeconds / extractSeconds);
+  } else {
+    std::printf("unzip             not given (bench/run.sh passes it)\n");
+  }
+  return done && extracted && same == checked ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the pipeline benchmark under Wine: builds it, generates the corpus once (deterministic),
-# zips the same tree natively with `zip -9 -r` for the size comparison, and runs the benchmark,
-# which prints its figures.
+# zips the same tree natively with `zip -9 -r` for the size comparison, times `unzip` of that zip,
+# and runs the benchmark, which prints its figures.
 #
 #   bench/run.sh [scale]     scale 1 (default) is a corpus of about 330 MB; 0.1 is quick
 . "$(dirname "$0")/../tools/common.sh"
@@ -18,7 +18,12 @@ if [ ! -f "$corpus_unix/done.flag" ]; then
   "$KBP_WINE" "$bench" --generate-only --corpus "C:\\$name" --scale "$scale"
 fi
 zipfile=$(mktemp -u /tmp/kbp-bench-XXXXXX.zip)
+unzipdir=$(mktemp -d /tmp/kbp-bench-unzip-XXXXXX)
 (cd "$WINEPREFIX/drive_c" && zip -9 -r -q "$zipfile" "$name")
 zip_size=$(stat -c %s "$zipfile")
-rm -f "$zipfile"
-"$KBP_WINE" "$bench" --corpus "C:\\$name" --scale "$scale" --zip-size "$zip_size"
+start=$(date +%s%N)
+unzip -q -o "$zipfile" -d "$unzipdir"
+unzip_seconds=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+rm -rf "$zipfile" "$unzipdir"
+"$KBP_WINE" "$bench" --corpus "C:\\$name" --scale "$scale" --zip-size "$zip_size" \
+  --unzip-seconds "$unzip_seconds"

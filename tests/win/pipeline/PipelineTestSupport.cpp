@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <zlib.h>
+
 #include <atomic>
 
 #include "archive/ByteSource.h"
@@ -301,14 +303,29 @@ std::string BuildArchive(const std::string& body, const std::string& indexText) 
   return archive;
 }
 
-std::string ArchiveOf(const std::vector<FixtureEntry>& entries) {
+namespace {
+
+std::string FastDeflate(const std::string& bytes) {
+  uLongf n = compressBound(static_cast<uLong>(bytes.size()));
+  std::string block(n, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(&block[0]), &n,
+                      reinterpret_cast<const Bytef*>(bytes.data()),
+                      static_cast<uLong>(bytes.size()), 1),
+            Z_OK);
+  block.resize(n);
+  return block;
+}
+
+}  // namespace
+
+std::string ArchiveOf(const std::vector<FixtureEntry>& entries, bool fastBlocks) {
   std::string body, index;
   for (const FixtureEntry& e : entries) {
     if (e.folder) {
       index += "DIRECTORY|" + e.path + "|-|0|0|0\r\n";
       continue;
     }
-    std::string block = DeflateBytes(e.content);
+    std::string block = fastBlocks ? FastDeflate(e.content) : DeflateBytes(e.content);
     index += "FILE|" + e.path + "|" + std::to_string(body.size()) + "|" +
              std::to_string(e.content.size()) + "|" + std::to_string(block.size()) + "|0.00 %\r\n";
     body += block;

@@ -111,7 +111,9 @@ struct FixtureEntry {
   std::string content;
   bool folder = false;
 };
-std::string ArchiveOf(const std::vector<FixtureEntry>& entries);
+// `fastBlocks` writes the entry blocks at zlib level 1, for large fixtures (readers take any
+// zlib stream).
+std::string ArchiveOf(const std::vector<FixtureEntry>& entries, bool fastBlocks = false);
 
 // A hidden real main form with a recording seam that also receives the application's errors.
 class FormTest : public ::testing::Test {

@@ -179,8 +179,10 @@ TEST_F(ExtractTest, HandBuiltArchivesExtractAsTheirIndexSays) {
 }
 
 TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOver) {
-  std::string big = TextBytes(24 << 20, 8);
-  WriteArchive(ArchiveOf({{"1-small.txt", "small"}, {"2-big.txt", big}, {"3-last.txt", "last"}}));
+  // Large enough that the cancel lands while its worker inflates it.
+  std::string big = TextBytes(64 << 20, 8);
+  WriteArchive(
+      ArchiveOf({{"1-small.txt", "small"}, {"2-big.txt", big}, {"3-last.txt", "last"}}, true));
   Click(form->btn1);
   // Cancel once the first entry is on disk: the big one's worker has just started.
   ASSERT_TRUE(PumpUntil([&] { return Exists(Out("1-small.txt")); }));
@@ -209,10 +211,32 @@ TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOve
   EXPECT_EQ(ReadFileBytes(Out("3-last.txt")), "last");
 }
 
+// While an extraction runs, a second analysis is not started; closing the window ends the
+// worker cleanly, with no report on the gone window.
+TEST_F(ExtractTest, AnalysisDuringARunIsIgnoredAndClosingEndsCleanly) {
+  WriteArchive(ArchiveOf({{"big.txt", TextBytes(64 << 20, 10)}, {"after.txt", "after"}}, true));
+  Click(form->btn1);
+  ASSERT_TRUE(form->Running());
+  Click(form->btn1);
+  EXPECT_TRUE(form->Running());
+  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(seam.openAsked, 1);
+
+  DWORD start = GetTickCount();
+  SendMessageA(form->hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->hwnd(), nullptr);
+  form.reset();
+  EXPECT_LT(GetTickCount() - start, 20000u);
+  PumpPending();
+  EXPECT_TRUE(seam.shown.empty());
+  EXPECT_FALSE(Exists(Out("after.txt")));
+  EXPECT_TRUE(ArchiveClosed());
+}
+
 // A double click on a listed row, with no run in progress, extracts that entry alone.
 TEST_F(ExtractTest, DoubleClickExtractsTheSelectedEntryWhenIdle) {
-  std::string big = TextBytes(24 << 20, 9);
-  WriteArchive(ArchiveOf({{"big.txt", big}, {"two.txt", "two"}, {"dir", "", true}}));
+  std::string big = TextBytes(64 << 20, 9);
+  WriteArchive(ArchiveOf({{"big.txt", big}, {"two.txt", "two"}, {"dir", "", true}}, true));
   Click(form->btn1);
   form->listDblClick(nullptr);  // during a run: nothing
   Click(form->btnCancelDecompress);
