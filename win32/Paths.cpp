@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "File.h"
@@ -57,6 +58,41 @@ bool ModulePath(char (&out)[MAX_PATH + 1]) {
   return n > 0 && n <= MAX_PATH;
 }
 
+namespace {
+
+// Creates a new file with a name of its own in `folder` ("." for the current one) and names it
+// in `path`: one create per file, where GetTempFileName would create the file and we would then
+// open it a second time.
+File CreateTemporaryFile(const char* folder, char (&path)[MAX_PATH + 1]) {
+  static LONG counter = 0;
+  size_t n = std::strlen(folder);
+  bool separator = n > 0 && folder[n - 1] != '\\' && folder[n - 1] != ':';
+  // "~kbp" + 8 hex digits of the process + 8 of a counter + ".tmp"
+  if (n + separator + 4 + 16 + 4 > MAX_PATH) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return File();
+  }
+  const char hex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char* p = path;
+    std::memcpy(p, folder, n);
+    p += n;
+    if (separator) *p++ = '\\';
+    std::memcpy(p, "~kbp", 4);
+    p += 4;
+    uint32_t parts[2] = {static_cast<uint32_t>(::GetCurrentProcessId()),
+                         static_cast<uint32_t>(::InterlockedIncrement(&counter))};
+    for (uint32_t v : parts)
+      for (int shift = 28; shift >= 0; shift -= 4) *p++ = hex[(v >> shift) & 0xF];
+    std::memcpy(p, ".tmp", 5);
+    File f = File::CreateNew(path);
+    if (f.valid() || ::GetLastError() != ERROR_FILE_EXISTS) return f;
+  }
+  return File();
+}
+
+}  // namespace
+
 DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
   DWORD attrs = ::GetFileAttributesA(target);
   if (attrs != INVALID_FILE_ATTRIBUTES &&
@@ -75,12 +111,10 @@ DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
     return e ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
   };
   char temp[MAX_PATH + 1];
-  if (!::GetTempFileNameA(folder, "kbp", 0, temp)) return lastError();
-  DWORD error = 0;
-  {
-    File out = File::Create(temp);
-    if (!out.valid() || !out.Write(data, size)) error = lastError();
-  }
+  File out = CreateTemporaryFile(folder, temp);
+  if (!out.valid()) return lastError();
+  DWORD error = out.Write(data, size) ? 0 : lastError();
+  out.Close();
   if (!error && !::MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING)) error = lastError();
   if (error) ::DeleteFileA(temp);
   return error;
