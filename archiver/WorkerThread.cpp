@@ -1,5 +1,7 @@
 #include "WorkerThread.h"
 
+#include <cmath>
+
 #include "ErrorText.h"
 
 namespace archiver {
@@ -103,6 +105,15 @@ void WorkerThread::Synchronize(const std::function<void()>& report) {
 void WorkerThread::PostProgress(int percent) {
   ::PostMessageA(window_, kMsgProgress, static_cast<WPARAM>(percent),
                  static_cast<LPARAM>(serial_));
+}
+
+void WorkerThread::PostPercent(int64_t done, int64_t total) {
+  if (total <= 0) return;
+  int value = static_cast<int>(
+      std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
+  if (value == lastPercent_) return;
+  lastPercent_ = value;
+  PostProgress(value);
 }
 
 void WorkerThread::WaitPumpingSentMessages() {

@@ -125,6 +125,9 @@ class WorkerThread {
   void Synchronize(const std::function<void()>& report);
   // Hands a progress value to the window's thread.
   void PostProgress(int percent);
+  // done of total as a whole percentage (halves to the even neighbour), posted only when it
+  // differs from the last one posted.
+  void PostPercent(int64_t done, int64_t total);
 
   std::unique_ptr<kbp::ByteBuffer> FSource;  // owned: the worker's whole input
 
@@ -138,6 +141,7 @@ class WorkerThread {
 
   HWND window_;
   WorkerRunner& runner_;
+  int lastPercent_ = -1;
   uint32_t serial_;
   win::UniqueHandle ended_;  // manual-reset event, set when the worker is done
   bool started_ = false;

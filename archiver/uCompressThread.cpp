@@ -1,6 +1,5 @@
 #include "uCompressThread.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "ErrorText.h"
@@ -74,13 +73,8 @@ void TCompressThread::Report() {
 }
 
 void TCompressThread::CompressProgress(int64_t consumed) {
-  if (FTotalSize <= 0) return;
-  // A whole percentage, halves to the even neighbour.
-  int value = static_cast<int>(std::nearbyint(static_cast<double>(consumed) * 100.0 /
-                                              static_cast<double>(FTotalSize)));
-  if (value == lastProgress_) return;
-  lastProgress_ = value;
-  PostProgress(value);
+  // Bytes consumed against the file size.
+  PostPercent(consumed, FTotalSize);
 }
 
 }  // namespace archiver

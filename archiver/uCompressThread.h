@@ -50,7 +50,6 @@ class TCompressThread : public WorkerThread, private kbp::CodecObserver {
   kbp::ByteBuffer* FTarget;                   // the window's FWorkStream
   std::string path_;                          // names the file in an error text
   CompressReports& reports_;
-  int lastProgress_ = -1;
 };
 
 // The most a zlib stream at level 9 can need for n input bytes.

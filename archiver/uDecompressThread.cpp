@@ -1,6 +1,5 @@
 #include "uDecompressThread.h"
 
-#include <cmath>
 
 #include "ErrorText.h"
 
@@ -35,13 +34,8 @@ void TDecompressThread::Report() {
 }
 
 void TDecompressThread::DecompressProgress(int64_t consumed) {
-  if (FTotalSize <= 0) return;
-  // Block bytes read against the block's size, as a whole percentage.
-  int value = static_cast<int>(std::nearbyint(static_cast<double>(consumed) * 100.0 /
-                                              static_cast<double>(FTotalSize)));
-  if (value == lastProgress_) return;
-  lastProgress_ = value;
-  PostProgress(value);
+  // Block bytes read against the block's size.
+  PostPercent(consumed, FTotalSize);
 }
 
 }  // namespace archiver

@@ -48,7 +48,6 @@ class TDecompressThread : public WorkerThread, private kbp::CodecObserver {
   std::string name_;
   int64_t sizeHint_;
   DecompressReports& reports_;
-  int lastProgress_ = -1;
 };
 
 }  // namespace archiver
