@@ -24,17 +24,18 @@ std::string TextOf(HWND w) {
   return std::string(text, std::min<size_t>(copied, sizeof text - 1));
 }
 
-struct BoxSearch {
+struct WindowSearch {
   DWORD pid;
-  std::vector<HWND> found;
+  std::vector<HWND> boxes;
+  std::vector<HWND> others;  // visible top-level windows that are not boxes
 };
 
-BOOL CALLBACK CollectBox(HWND w, LPARAM param) {
-  auto* search = reinterpret_cast<BoxSearch*>(param);
+BOOL CALLBACK CollectWindow(HWND w, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
   DWORD pid = 0;
   ::GetWindowThreadProcessId(w, &pid);
-  if (pid == search->pid && ::IsWindowVisible(w) && ClassOf(w) == "#32770")
-    search->found.push_back(w);
+  if (pid != search->pid || !::IsWindowVisible(w)) return TRUE;
+  (ClassOf(w) == "#32770" ? search->boxes : search->others).push_back(w);
   return TRUE;
 }
 
@@ -64,7 +65,7 @@ void SkipWindowManagerWaits(const char* exeName) {
 std::string Quoted(const std::string& word) { return "\"" + word + "\""; }
 
 ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
-                     DWORD timeoutMs) {
+                     DWORD timeoutMs, int closeAfterBoxes) {
   ChildResult result;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
@@ -80,6 +81,7 @@ ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
     if (!result.started) result.startError = ::GetLastError();
   }
   if (!result.started) return result;
+  result.processId = pi.dwProcessId;
   ::CloseHandle(pi.hThread);
 
   std::vector<HWND> answered;
@@ -93,9 +95,9 @@ ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
       ::WaitForSingleObject(pi.hProcess, INFINITE);
       break;
     }
-    BoxSearch search{pi.dwProcessId, {}};
-    ::EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
-    for (HWND box : search.found) {
+    WindowSearch search{pi.dwProcessId, {}, {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    for (HWND box : search.boxes) {
       if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
       BoxSeen seen;
       seen.title = TextOf(box);
@@ -103,6 +105,11 @@ ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
       result.boxes.push_back(seen);
       answered.push_back(box);
       ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    if (closeAfterBoxes >= 0 && !result.mainWindowClosed && search.boxes.empty() &&
+        static_cast<int>(result.boxes.size()) >= closeAfterBoxes && !search.others.empty()) {
+      for (HWND w : search.others) ::PostMessageA(w, WM_CLOSE, 0, 0);
+      result.mainWindowClosed = true;
     }
   }
   ::GetExitCodeProcess(pi.hProcess, &result.exitCode);

@@ -24,14 +24,18 @@ struct ChildResult {
   bool started = false;
   DWORD startError = 0;  // why CreateProcess failed, when it did
   bool hung = false;
+  DWORD processId = 0;
   DWORD exitCode = 0;
   std::vector<BoxSeen> boxes;
+  bool mainWindowClosed = false;  // the driver closed the child's other windows
 };
 
 // commandLine is passed to CreateProcessA as it is (quote the program's path yourself);
-// workDir may be empty for the driver's own working folder.
+// workDir may be empty for the driver's own working folder. With closeAfterBoxes >= 0 the
+// driver also closes the child's other visible windows (its main window) once that many boxes
+// have been answered and none is open; below 0 the child must end by itself.
 ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
-                     DWORD timeoutMs = 60000);
+                     DWORD timeoutMs = 60000, int closeAfterBoxes = -1);
 
 // Under Wine on a display without a window manager (our Xvfb), closing a box makes the X11
 // driver wait two seconds for the window manager to confirm that the window is gone, so every
