@@ -20,6 +20,7 @@ class ByteBuffer {
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
 
   // Makes room for at least n bytes in all; false when memory is exhausted.

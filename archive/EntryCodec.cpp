@@ -18,14 +18,26 @@ EntryDeflater::~EntryDeflater() {
   std::free(piece_);
 }
 
+Error EntryDeflater::Start(ByteBuffer* target, CodecObserver* observer) {
+  target_ = target;
+  observer_ = observer;
+  return Start();
+}
+
 Error EntryDeflater::Start() {
-  z_ = static_cast<z_stream*>(std::calloc(1, sizeof(z_stream)));
-  piece_ = static_cast<uint8_t*>(std::malloc(kOutputPieceSize));
-  if (!z_ || !piece_) return Error::NoMemory;
-  if (deflateInit(z_, kCompressionLevel) != Z_OK) {
-    std::free(z_);
-    z_ = nullptr;
-    return Error::NoMemory;
+  if (z_) {
+    // A stream was made before: reset it; its memory stays.
+    if (deflateReset(z_) != Z_OK) return Error::Damaged;
+  } else {
+    if (!piece_) piece_ = static_cast<uint8_t*>(std::malloc(kOutputPieceSize));
+    if (!piece_) return Error::NoMemory;
+    auto* z = static_cast<z_stream*>(std::calloc(1, sizeof(z_stream)));
+    if (!z) return Error::NoMemory;
+    if (deflateInit(z, kCompressionLevel) != Z_OK) {
+      std::free(z);
+      return Error::NoMemory;
+    }
+    z_ = z;
   }
   z_->next_out = piece_;
   z_->avail_out = kOutputPieceSize;

@@ -24,15 +24,20 @@ class CodecObserver {
 };
 
 // A zlib stream at level 9 whose output is appended to `target` in 65536-byte pieces; the
-// observer hears of each full piece.
+// observer hears of each full piece. One deflater can compress one stream after another: a
+// later Start resets the stream and keeps its memory (about 270 KB at level 9), which a
+// pipeline of many small files would otherwise allocate and fault in for every file.
 class EntryDeflater {
  public:
+  EntryDeflater() = default;
   EntryDeflater(ByteBuffer* target, CodecObserver* observer);
   ~EntryDeflater();
   EntryDeflater(const EntryDeflater&) = delete;
   EntryDeflater& operator=(const EntryDeflater&) = delete;
 
+  // Begins a stream into the target given at construction, or into `target`.
   Error Start();
+  Error Start(ByteBuffer* target, CodecObserver* observer);
   Error Feed(const void* data, size_t size);
   // The compression rate in percent, (1 - out / in) * 100 in single precision, taken from the
   // bytes produced so far; 0 before any input was consumed.
@@ -44,8 +49,8 @@ class EntryDeflater {
  private:
   Error Flush(size_t n);
 
-  ByteBuffer* target_;
-  CodecObserver* observer_;
+  ByteBuffer* target_ = nullptr;
+  CodecObserver* observer_ = nullptr;
   z_stream* z_ = nullptr;
   uint8_t* piece_ = nullptr;
 };
@@ -59,5 +64,25 @@ Error DeflateAll(const void* data, size_t size, ByteBuffer* out, CodecObserver* 
 // block can possibly inflate to.
 Error InflateEntry(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
                    CodecObserver* observer = nullptr);
+
+// The room InflateEntry makes for the output at first: the size hint, within what a block of
+// `blockSize` bytes can possibly inflate to; 0 without a hint.
+int64_t FirstOutputSize(size_t blockSize, int64_t sizeHint);
+
+// InflateEntry with a zlib stream that is kept from one block to the next (reset, not
+// allocated anew), for a pipeline of many entries.
+class EntryInflater {
+ public:
+  EntryInflater() = default;
+  ~EntryInflater();
+  EntryInflater(const EntryInflater&) = delete;
+  EntryInflater& operator=(const EntryInflater&) = delete;
+
+  Error Inflate(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
+                CodecObserver* observer = nullptr);
+
+ private:
+  z_stream* z_ = nullptr;
+};
 
 }  // namespace kbp

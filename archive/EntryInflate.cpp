@@ -3,30 +3,55 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "EntryCodec.h"
 #include "Format.h"
 
 namespace kbp {
 
-namespace {
-
-// zlib's deflate expands no stored block by more than this factor, so no valid entry block
-// inflates to more than about this many bytes per stored byte.
-constexpr int64_t kMaxInflateRatio = 1032;
-
-}  // namespace
+int64_t FirstOutputSize(size_t blockSize, int64_t sizeHint) {
+  // Deflate expands no stored block by more than this factor, so no valid entry block
+  // inflates to more than about this many bytes per stored byte.
+  constexpr int64_t kMaxInflateRatio = 1032;
+  if (sizeHint <= 0) return 0;
+  int64_t ceiling = static_cast<int64_t>(blockSize) * kMaxInflateRatio + 64;
+  return sizeHint < ceiling ? sizeHint : ceiling;
+}
 
 Error InflateEntry(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
                    CodecObserver* observer) {
-  int64_t ceiling = static_cast<int64_t>(size) * kMaxInflateRatio + 64;
-  if (sizeHint > 0) {
-    int64_t want = sizeHint < ceiling ? sizeHint : ceiling;
-    if (static_cast<uint64_t>(want) < SIZE_MAX) out->Reserve(out->size() + static_cast<size_t>(want));
-  }
+  EntryInflater inflater;
+  return inflater.Inflate(block, size, sizeHint, out, observer);
+}
 
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return Error::NoMemory;
+EntryInflater::~EntryInflater() {
+  if (z_) inflateEnd(z_);
+  std::free(z_);
+}
+
+Error EntryInflater::Inflate(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
+                             CodecObserver* observer) {
+  int64_t want = FirstOutputSize(size, sizeHint);
+  if (want > 0 && static_cast<uint64_t>(want) < SIZE_MAX - out->size())
+    out->Reserve(out->size() + static_cast<size_t>(want));
+
+  if (z_) {
+    // The stream of an earlier block: reset, its window stays.
+    if (inflateReset(z_) != Z_OK) return Error::Damaged;
+  } else {
+    auto* z = static_cast<z_stream*>(std::calloc(1, sizeof(z_stream)));
+    if (!z) return Error::NoMemory;
+    if (inflateInit(z) != Z_OK) {
+      std::free(z);
+      return Error::NoMemory;
+    }
+    z_ = z;
+  }
+  z_stream& z = *z_;
+  // Whatever an earlier block left unread (bytes after its stream) is not this block's.
+  z.next_in = nullptr;
+  z.avail_in = 0;
   Error result = Error::None;
   size_t fed = 0;
   bool finished = false;
@@ -76,7 +101,6 @@ Error InflateEntry(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuff
       break;
     }
   }
-  inflateEnd(&z);
   return result;
 }
 

@@ -34,9 +34,9 @@ std::unique_ptr<kbp::ByteBuffer> BufferPool::Take(size_t capacity) {
 
 void BufferPool::Give(std::unique_ptr<kbp::ByteBuffer> buffer) {
   if (!buffer) return;
-  size_t used = buffer->size();
+  size_t capacity = buffer->capacity();
   buffer->Clear();
-  spares_.push_back({std::move(buffer), used});
+  spares_.push_back({std::move(buffer), capacity});
   if (spares_.size() > kKeep) {
     auto smallest = std::min_element(spares_.begin(), spares_.end(),
                                      [](const Spare& a, const Spare& b) { return a.capacity < b.capacity; });

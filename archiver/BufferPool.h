@@ -24,7 +24,7 @@ class BufferPool {
  private:
   struct Spare {
     std::unique_ptr<kbp::ByteBuffer> buffer;
-    size_t capacity;  // at least this much room
+    size_t capacity;  // its room
   };
   std::vector<Spare> spares_;
 };

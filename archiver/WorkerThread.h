@@ -34,6 +34,8 @@
 // Workers run one after another on one thread that the form keeps (WorkerRunner): starting a
 // worker queues it to that thread (as an APC, so the queue needs no lock of ours). Creating a
 // thread for every file would cost more than compressing a small one (about 7 ms under Wine).
+// The runner also keeps the zlib streams its workers use (WorkerCoders), reset for every row
+// instead of allocated anew: only the running worker touches them, the window never does.
 //
 // The next worker is created inside the previous worker's report, while that worker still
 // waits in SendMessage, so a worker object outlives its report: the form keeps finished
@@ -53,6 +55,7 @@
 #include <vector>
 
 #include "archive/ByteBuffer.h"
+#include "archive/EntryCodec.h"
 #include "win32/Handle.h"
 
 namespace archiver {
@@ -69,6 +72,12 @@ enum : UINT {
 };
 
 class WorkerThread;
+
+// The zlib streams of the runner's thread, one of each kind, kept from worker to worker.
+struct WorkerCoders {
+  kbp::EntryDeflater deflater;
+  kbp::EntryInflater inflater;
+};
 
 // The thread on which the form's workers run, one after the other, in the order they were
 // started. Its thread is created with the first worker and ends with this object, after the
@@ -88,7 +97,8 @@ class WorkerRunner {
   static void CALLBACK Stop(ULONG_PTR runner);
 
   win::UniqueHandle thread_;
-  bool stop_ = false;  // touched by the runner's thread only
+  bool stop_ = false;     // touched by the runner's thread only
+  WorkerCoders coders_;   // likewise; freed after the thread has ended
 };
 
 class WorkerThread {
@@ -123,6 +133,8 @@ class WorkerThread {
 
   // Runs `report` on the window's thread and waits until it has run.
   void Synchronize(const std::function<void()>& report);
+  // The coders of the runner's thread: for Execute only.
+  WorkerCoders& Coders() { return runner_.coders_; }
   // Hands a progress value to the window's thread.
   void PostProgress(int percent);
   // done of total as a whole percentage (halves to the even neighbour), posted only when it

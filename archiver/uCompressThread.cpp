@@ -40,8 +40,8 @@ TCompressThread::TCompressThread(const std::string& path, std::unique_ptr<kbp::B
 void TCompressThread::Execute() {
   kbp::Error error = kbp::Error::None;
   {
-    kbp::EntryDeflater compressor(FTarget, this);
-    error = compressor.Start();
+    kbp::EntryDeflater& compressor = Coders().deflater;
+    error = compressor.Start(FTarget, this);
     FTotalSize = static_cast<int64_t>(FSource->size());
     if (error == kbp::Error::None) {
       // The chunk loop: a look at the terminate flag before every chunk, the last one and the

@@ -17,7 +17,7 @@ TDecompressThread::TDecompressThread(std::unique_ptr<kbp::ByteBuffer> source,
 void TDecompressThread::Execute() {
   FTotalSize = static_cast<int64_t>(FSource->size());
   kbp::Error error =
-      kbp::InflateEntry(FSource->data(), FSource->size(), sizeHint_, FTarget, this);
+      Coders().inflater.Inflate(FSource->data(), FSource->size(), sizeHint_, FTarget, this);
   // A block that ends before its stream does is damaged too: its entry is not written.
   if (error != kbp::Error::None && error != kbp::Error::Cancelled)
     FError = CoreErrorText(error, name_);

@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 #include "FormatByteSize.h"
 #include "Messages.h"
+#include "archive/EntryCodec.h"
 #include "archive/EntryPath.h"
 #include "uMainForm.h"
 #include "win32/Paths.h"
@@ -213,9 +214,11 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
     throw AppError(e == kbp::Error::Io ? CannotReadText(FArchiveName, ::GetLastError())
                                        : CoreErrorText(e, item.caption));
   }
-  // The index's uncompressed size sizes the output once, so that it is not copied as it grows.
+  // The index's uncompressed size sizes the output once, so that it is not copied as it grows
+  // (within what the block can inflate to: the index may lie).
   int64_t hint = row < sizeHints_.size() ? sizeHints_[row] : 0;
-  FWorkStream = pool_.Take(0);
+  int64_t room = kbp::FirstOutputSize(block->size(), hint);
+  FWorkStream = pool_.Take(static_cast<uint64_t>(room) <= SIZE_MAX ? static_cast<size_t>(room) : 0);
   finishedWorkers_.Retire(std::move(FDecompressThread));
   FDecompressThread = std::make_unique<TDecompressThread>(
       std::move(block), FWorkStream.get(), item.caption, hint, hwnd(), runner_,

@@ -78,6 +78,48 @@ TEST(EntryCodec, DamagedAndTruncatedBlocksAreErrors) {
   EXPECT_EQ(InflateEntry(notZlib, sizeof notZlib, 0, &out), Error::Damaged);
 }
 
+// One deflater and one inflater serve a whole run of entries; what an earlier stream left
+// behind (a stream given up half way, bytes after a stream's end, a damaged block) must not
+// show in the next one.
+TEST(EntryCodec, ReusedCodersMatchFreshOnes) {
+  std::vector<std::string> files;
+  for (size_t size : {size_t(0), size_t(1000), 3 * kChunkSize + 17, size_t(5000)}) {
+    std::string data(size, '\0');
+    uint32_t x = static_cast<uint32_t>(size);
+    for (char& c : data) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24 & 0x1F);
+    files.push_back(data);
+  }
+  EntryDeflater deflater;
+  EntryInflater inflater;
+  // A stream given up after one chunk, as a cancelled row leaves the deflater.
+  ByteBuffer abandoned;
+  ASSERT_EQ(deflater.Start(&abandoned, nullptr), Error::None);
+  ASSERT_EQ(deflater.Feed(files[2].data(), kChunkSize), Error::None);
+  // A damaged block, as a hostile archive leaves the inflater.
+  ByteBuffer junk;
+  const uint8_t notZlib[] = {0x78, 0xDA, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(inflater.Inflate(notZlib, sizeof notZlib, 0, &junk), Error::Damaged);
+
+  for (const std::string& data : files) {
+    ByteBuffer fresh, reused;
+    ASSERT_EQ(DeflateAll(data.data(), data.size(), &fresh), Error::None);
+    ASSERT_EQ(deflater.Start(&reused, nullptr), Error::None);
+    ASSERT_EQ(deflater.Feed(data.data(), data.size()), Error::None);
+    // Two header bytes out of 1000 in: the rate counts this stream only.
+    if (data.size() == 1000) EXPECT_FLOAT_EQ(deflater.Rate(), 99.8f);
+    ASSERT_EQ(deflater.Finish(), Error::None);
+    EXPECT_EQ(Bytes(reused), Bytes(fresh)) << data.size();
+
+    // The block followed by bytes of another stream: only the block's own stream counts.
+    ByteBuffer padded;
+    padded.Append(fresh.data(), fresh.size());
+    padded.Append("\x78\xDA\x01\x02", 4);
+    ByteBuffer out;
+    ASSERT_EQ(inflater.Inflate(padded.data(), padded.size(), 0, &out), Error::None) << data.size();
+    EXPECT_EQ(Text(out), data);
+  }
+}
+
 TEST(IndexCodec, AddIndexLineJoinsWithBarsAndCreatesTheList) {
   std::unique_ptr<StringList> lines;
   StringList& l = AddIndexLine(lines, {"FILE", "a b\\Bob's.txt", "0", "10", "8", "0.00 %"});
