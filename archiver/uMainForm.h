@@ -162,6 +162,9 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   // Starts the worker for a file row; false when the file cannot be loaded (the error has then
   // been shown and the row is left out of the archive).
   bool StartCompressWorker(size_t row, const std::string& path);
+  // Walks the rows from FCurrentIndex (folder rows get their index lines) up to the next file
+  // row whose worker starts; false when the rows ran out first.
+  bool StartNextCompressWorker();
   void FinishArchive();
   void WriteArchive(const void* data, size_t size);
   // Ends the current run after an error: workers asked to stop, archive closed.
@@ -211,6 +214,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   std::unique_ptr<win::File> FArchiveStream;
   std::unique_ptr<kbp::ByteBuffer> FWorkStream;
   std::unique_ptr<kbp::StringList> FIndexLines;
+  int64_t archiveEnd_ = 0;  // bytes of the archive being written, appended or on their way
   WorkerRunner runner_;  // outlives every worker below
   std::unique_ptr<TCompressThread> FCompressThread;
   std::string FExtractDir;

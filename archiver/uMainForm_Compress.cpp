@@ -46,6 +46,7 @@ void TfrmExtracter::btnDoCompressClick(win::Window*) {
   // Every run starts with an empty index: lines of an earlier (cancelled) run describe blocks
   // of a file that has just been replaced.
   FIndexLines.reset();
+  archiveEnd_ = 0;
   FCurrentIndex = 0;
   pb1.SetMaxValue(100);
   pb1.SetProgress(0);
@@ -68,20 +69,21 @@ void TfrmExtracter::btnCancelCompressClick(win::Window*) {
 }
 
 void TfrmExtracter::CompressNextItem() {
+  // The run goes on when the worker reports.
+  if (!StartNextCompressWorker()) FinishArchive();
+}
+
+bool TfrmExtracter::StartNextCompressWorker() {
   for (;;) {
     const size_t row = FCurrentIndex;
     const std::string source = list.Item(row).SubItem(kSubSource);
     if (win::IsFile(source.c_str())) {
-      // The run goes on when the worker reports.
-      if (StartCompressWorker(row, source)) return;
+      if (StartCompressWorker(row, source)) return true;
     } else {
       kbp::AddIndexLine(FIndexLines, {"DIRECTORY", list.Item(row).caption, "-", "0", "0", "0"});
       list.SetSubItem(row, kSubStatus, "-");
     }
-    if (FCurrentIndex + 1 >= list.Count()) {
-      FinishArchive();
-      return;
-    }
+    if (FCurrentIndex + 1 >= list.Count()) return false;
     ++FCurrentIndex;
   }
 }
@@ -108,13 +110,12 @@ bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
 
 void TfrmExtracter::CompressItemDone() {
   const size_t row = FCurrentIndex;
-  const kbp::ByteBuffer& block = *FWorkStream;
-  int64_t offset = FArchiveStream->Size();
-  if (offset < 0) throw AppError(CannotWriteText(FArchiveName, ::GetLastError()));
-  WriteArchive(block.data(), block.size());
+  std::unique_ptr<kbp::ByteBuffer> block = std::move(FWorkStream);
+  const int64_t offset = archiveEnd_;
+  const int64_t stored = static_cast<int64_t>(block->size());
+  archiveEnd_ += stored;
   pb1.SetProgress(100);
 
-  const int64_t stored = static_cast<int64_t>(block.size());
   list.SetSubItem(row, kSubSize,
                   list.Item(row).SubItem(kSubSize) + " / " + FormatByteSize(double(stored)));
   std::string ratio = FormatRatio(FCompressThread->FRatio);
@@ -122,15 +123,17 @@ void TfrmExtracter::CompressItemDone() {
   kbp::AddIndexLine(FIndexLines,
                     {"FILE", list.Item(row).caption, std::to_string(offset),
                      std::to_string(FCompressThread->FTotalSize), std::to_string(stored), ratio});
-  pool_.Give(std::move(FWorkStream));
 
-  // Rows dropped during the run count too.
+  // The next row's worker starts before this block is appended, so that the two overlap. Rows
+  // dropped during the run count too.
+  bool started = false;
   if (FCurrentIndex + 1 < list.Count()) {
     ++FCurrentIndex;
-    CompressNextItem();
-  } else {
-    FinishArchive();
+    started = StartNextCompressWorker();
   }
+  WriteArchive(block->data(), block->size());
+  pool_.Give(std::move(block));
+  if (!started) FinishArchive();
 }
 
 void TfrmExtracter::CompressCancelled() {
