@@ -17,7 +17,10 @@
 //     (reads the result fields and          ...
 //      FWorkStream, creates the next
 //      worker, or ends the run)
-//                                           done: Ended() true, kMsgWorkerEnded posted
+//                                   ---->   the next worker's Execute
+//   kMsgDeferred: the rest of the report    done: Ended() true, kMsgWorkerEnded posted
+//     (appends the block or writes the
+//      entry while the next worker runs)
 //   kMsgWorkerEnded: free ended workers
 //
 // Only these things cross the boundary, and no lock is taken:
@@ -36,6 +39,14 @@
 // thread for every file would cost more than compressing a small one (about 7 ms under Wine).
 // The runner also keeps the zlib streams its workers use (WorkerCoders), reset for every row
 // instead of allocated anew: only the running worker touches them, the window never does.
+//
+// The worker waits in SendMessage until its report returns, and the next worker, queued to the
+// same thread, cannot start before. So a report does only what the next worker needs; the
+// rest, which handles the finished row's output only (appending the block to the archive,
+// writing the extracted entry), is deferred: posted to run right after the report, or at the
+// start of the next report if that comes first, so that it always runs in row order. A message
+// that the deferred work has to show while the next worker runs is held until that worker's
+// report: a box open meanwhile would take the report and let the run go on underneath it.
 //
 // The next worker is created inside the previous worker's report, while that worker still
 // waits in SendMessage, so a worker object outlives its report: the form keeps finished
@@ -69,6 +80,8 @@ enum : UINT {
   kMsgProgress = (WM_USER + 11),
   // Posted by a worker as its very last act.
   kMsgWorkerEnded = (WM_USER + 12),
+  // Posted by the form to itself: run the deferred part of the last report.
+  kMsgDeferred = (WM_USER + 13),
 };
 
 class WorkerThread;

@@ -151,6 +151,16 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgWorkerEnded:
       finishedWorkers_.FreeEnded();
       return 0;
+    case kMsgDeferred:
+      try {
+        RunDeferredWork();
+      } catch (...) {
+        std::string text = CurrentExceptionText();
+        AbortRun();
+        ShowHeldMessages();
+        ShowErrorText(seam_, text);
+      }
+      return 0;
     case WM_DESTROY:
       OnDestroy();
       return 0;
@@ -168,6 +178,9 @@ void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>&
   // The worker is done with its input: its memory serves the next row.
   pool_.Give(worker->TakeSource());
   try {
+    // The previous row is finished first.
+    ShowHeldMessages();
+    RunDeferredWork();
     report();
   } catch (...) {
     std::string text = CurrentExceptionText();
@@ -176,6 +189,39 @@ void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>&
   }
   --reportDepth_;
   RetireFinishedWorker(worker);
+}
+
+void TfrmExtracter::DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
+                                     std::function<void(const kbp::ByteBuffer&)> work) {
+  RunDeferredWork();  // one at a time, in row order
+  deferredOutput_ = std::move(output);
+  deferredWork_ = std::move(work);
+  // Should the post fail, the next report runs the work.
+  ::PostMessageA(hwnd(), kMsgDeferred, 0, 0);
+}
+
+void TfrmExtracter::RunDeferredWork() {
+  if (!deferredWork_) return;
+  auto work = std::move(deferredWork_);
+  auto output = std::move(deferredOutput_);
+  deferredWork_ = nullptr;
+  work(*output);
+  pool_.Give(std::move(output));
+}
+
+void TfrmExtracter::ShowRunMessage(const std::string& text) {
+  if (closing_) return;
+  if (CurrentWorker() && reportDepth_ == 0) {
+    heldMessages_.push_back(text);
+  } else {
+    seam_.ShowMessage(text);
+  }
+}
+
+void TfrmExtracter::ShowHeldMessages() {
+  std::vector<std::string> held;
+  held.swap(heldMessages_);
+  for (const std::string& text : held) seam_.ShowMessage(text);
 }
 
 WorkerThread* TfrmExtracter::CurrentWorker() const {
@@ -223,6 +269,11 @@ void TfrmExtracter::StopWorkersForTeardown() {
 
 void TfrmExtracter::OnDestroy() {
   closing_ = true;
+  // A finished row whose output is still on its way is written all the same.
+  try {
+    RunDeferredWork();
+  } catch (...) {
+  }
   StopWorkersForTeardown();
   running_ = false;
   if (quitOnDestroy_) ::PostQuitMessage(0);

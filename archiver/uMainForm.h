@@ -156,6 +156,15 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void RetireFinishedWorker(WorkerThread* worker);
   WorkerThread* CurrentWorker() const;
   void StopWorkersForTeardown();
+  // The part of a report that handles the finished row's output only: `work` runs over
+  // `output` after the report has let its worker go, and `output` then returns to the pool.
+  void DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
+                        std::function<void(const kbp::ByteBuffer&)> work);
+  // Runs the deferred work now if it is still pending.
+  void RunDeferredWork();
+  // A message of the run; held while a worker runs outside its report (see WorkerThread.h).
+  void ShowRunMessage(const std::string& text);
+  void ShowHeldMessages();
 
   // Compression.
   void CompressFailed() override;
@@ -191,8 +200,13 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   // Starts the worker for a file row; false when the row was passed over (its path refused).
   bool StartDecompressWorker(size_t row);
   void ExtractFolderRow(size_t row);
-  // Goes on after a row: the next row, or the end of the run.
-  void DecompressGoOn();
+  // Walks the rows from FCurrentIndex (folder rows are created) up to the next file row whose
+  // worker starts; false when the rows ran out first (or the one double-clicked row is done).
+  bool StartNextDecompressWorker();
+  // Makes the folder of a file row's target; false (and the message shown) when it fails.
+  bool MakeEntryFolder(size_t row);
+  // Writes an extracted entry to its target; a failure is shown, the run goes on.
+  void WriteEntry(size_t row, const kbp::ByteBuffer& bytes);
   void FinishExtraction();
   std::string TargetPath(size_t row) const;
   // The message for a folder that was not created (or a path that was refused).
@@ -208,6 +222,9 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   bool running_ = false;
   bool closing_ = false;
   int reportDepth_ = 0;
+  std::unique_ptr<kbp::ByteBuffer> deferredOutput_;
+  std::function<void(const kbp::ByteBuffer&)> deferredWork_;
+  std::vector<std::string> heldMessages_;
 
   // Pipeline state.
   std::string FArchiveName;

@@ -114,26 +114,31 @@ void TfrmExtracter::CompressItemDone() {
   const int64_t offset = archiveEnd_;
   const int64_t stored = static_cast<int64_t>(block->size());
   archiveEnd_ += stored;
-  pb1.SetProgress(100);
-
-  list.SetSubItem(row, kSubSize,
-                  list.Item(row).SubItem(kSubSize) + " / " + FormatByteSize(double(stored)));
-  std::string ratio = FormatRatio(FCompressThread->FRatio);
-  list.SetSubItem(row, kSubStatus, kStatusCompressed + ratio);
+  const std::string ratio = FormatRatio(FCompressThread->FRatio);
   kbp::AddIndexLine(FIndexLines,
                     {"FILE", list.Item(row).caption, std::to_string(offset),
                      std::to_string(FCompressThread->FTotalSize), std::to_string(stored), ratio});
+  // The block is appended and the row shown as done after the next row's worker has started
+  // (see WorkerThread.h), or at once when this was the last row.
+  auto finishRow = [this, row, ratio](const kbp::ByteBuffer& b) {
+    WriteArchive(b.data(), b.size());
+    list.SetSubItem(row, kSubSize,
+                    list.Item(row).SubItem(kSubSize) + " / " + FormatByteSize(double(b.size())));
+    list.SetSubItem(row, kSubStatus, kStatusCompressed + ratio);
+  };
+  pb1.SetProgress(100);
 
-  // The next row's worker starts before this block is appended, so that the two overlap. Rows
-  // dropped during the run count too.
-  bool started = false;
+  // Rows dropped during the run count too.
   if (FCurrentIndex + 1 < list.Count()) {
     ++FCurrentIndex;
-    started = StartNextCompressWorker();
+    if (StartNextCompressWorker()) {
+      DeferAfterReport(std::move(block), finishRow);
+      return;
+    }
   }
-  WriteArchive(block->data(), block->size());
+  finishRow(*block);
   pool_.Give(std::move(block));
-  if (!started) FinishArchive();
+  FinishArchive();
 }
 
 void TfrmExtracter::CompressCancelled() {

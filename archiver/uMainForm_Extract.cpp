@@ -180,18 +180,20 @@ void TfrmExtracter::ReportFolderNotCreated(const std::string& path) {
 }
 
 void TfrmExtracter::DecompressNextItem() {
+  // The run goes on when the worker reports.
+  if (!StartNextDecompressWorker()) FinishExtraction();
+}
+
+bool TfrmExtracter::StartNextDecompressWorker() {
   for (;;) {
     pb1.SetProgress(0);
     const size_t row = FCurrentIndex;
     if (list.Item(row).SubItem(kSubSize) != "-") {
-      if (StartDecompressWorker(row)) return;  // the run goes on when the worker reports
+      if (StartDecompressWorker(row)) return true;
     } else {
       ExtractFolderRow(row);
     }
-    if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) {
-      FinishExtraction();
-      return;
-    }
+    if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) return false;
     ++FCurrentIndex;
   }
 }
@@ -236,34 +238,55 @@ void TfrmExtracter::ExtractFolderRow(size_t row) {
 
 void TfrmExtracter::DecompressItemDone() {
   const size_t row = FCurrentIndex;
-  std::string target = TargetPath(row);
-  std::string folder = target.substr(0, win::FolderPartLength(target.c_str()));
-  if (win::IsFolder(folder.c_str()) || win::ForceDirectories(folder.c_str())) {
-    // Written to a temporary file and moved over the target once complete.
-    DWORD error = win::SaveFileReplacing(target.c_str(), FWorkStream->data(), FWorkStream->size());
-    if (error) seam_.ShowMessage(CannotCreateText(target, error));
-  } else {
-    ReportFolderNotCreated(folder);
-  }
+  std::unique_ptr<kbp::ByteBuffer> entry = std::move(FWorkStream);
   pb1.SetProgress(100);
-  pool_.Give(std::move(FWorkStream));
-  DecompressGoOn();
-}
+  // The entry's folder is made now, so that a message about it comes in row order.
+  const bool folderReady = MakeEntryFolder(row);
+  auto writeEntry = [this, row, folderReady](const kbp::ByteBuffer& bytes) {
+    if (folderReady) WriteEntry(row, bytes);
+  };
 
-void TfrmExtracter::DecompressGoOn() {
-  // A cancel that came after the worker had finished closed the archive: the entry was
-  // written, and no further one starts.
-  if (!FArchiveStream) {
+  // The next row's worker starts first; this entry is written while it runs (see
+  // WorkerThread.h). A cancel that came after this worker had finished closed the archive:
+  // this entry is still written, and no further one starts.
+  if (FArchiveStream && !singleEntry_ && FCurrentIndex + 1 < list.Count()) {
+    ++FCurrentIndex;
+    bool started = false;
+    try {
+      started = StartNextDecompressWorker();
+    } catch (...) {
+      writeEntry(*entry);  // finished before the failure
+      pool_.Give(std::move(entry));
+      throw;
+    }
+    if (started) {
+      DeferAfterReport(std::move(entry), writeEntry);
+      return;
+    }
+  }
+  writeEntry(*entry);
+  pool_.Give(std::move(entry));
+  if (FArchiveStream) {
+    FinishExtraction();
+  } else {
     running_ = false;
     singleEntry_ = false;
-    return;
   }
-  if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) {
-    FinishExtraction();
-    return;
-  }
-  ++FCurrentIndex;
-  DecompressNextItem();
+}
+
+bool TfrmExtracter::MakeEntryFolder(size_t row) {
+  std::string target = TargetPath(row);
+  std::string folder = target.substr(0, win::FolderPartLength(target.c_str()));
+  if (win::IsFolder(folder.c_str()) || win::ForceDirectories(folder.c_str())) return true;
+  ReportFolderNotCreated(folder);
+  return false;
+}
+
+void TfrmExtracter::WriteEntry(size_t row, const kbp::ByteBuffer& bytes) {
+  std::string target = TargetPath(row);
+  // Written to a temporary file and moved over the target once complete.
+  if (DWORD error = win::SaveFileReplacing(target.c_str(), bytes.data(), bytes.size()))
+    ShowRunMessage(CannotCreateText(target, error));
 }
 
 void TfrmExtracter::DecompressCancelled() {
