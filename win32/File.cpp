@@ -1,5 +1,7 @@
 #include "File.h"
 
+#include <cstring>
+
 namespace win {
 
 namespace {
@@ -29,8 +31,33 @@ File File::Create(const char* path, Share share) {
 }
 
 File File::CreateNew(const char* path) {
-  return File(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  return File(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool File::Rename(const char* path, bool replace) const {
+  // The new name goes down as a full NT path ("\??\C:\..."), which every version takes; the
+  // full path also folds doubled backslashes.
+  wchar_t wide[MAX_PATH + 1];
+  wchar_t full[MAX_PATH + 1];
+  if (!::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH + 1)) return false;
+  DWORD n = ::GetFullPathNameW(wide, MAX_PATH + 1, full, nullptr);
+  if (n == 0) return false;
+  if (n > MAX_PATH) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const wchar_t prefix[] = L"\\??\\";
+  const size_t prefixLength = sizeof prefix / sizeof prefix[0] - 1;
+  alignas(FILE_RENAME_INFO) unsigned char
+      buffer[sizeof(FILE_RENAME_INFO) + (prefixLength + MAX_PATH + 1) * sizeof(wchar_t)] = {};
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>((prefixLength + n) * sizeof(wchar_t));
+  std::memcpy(info->FileName, prefix, prefixLength * sizeof(wchar_t));
+  std::memcpy(info->FileName + prefixLength, full, (n + 1) * sizeof(wchar_t));
+  return ::SetFileInformationByHandle(h_.get(), FileRenameInfo, info, sizeof buffer) != FALSE;
 }
 
 int64_t File::Size() const {

@@ -25,7 +25,7 @@ class File {
   static File OpenRead(const char* path, Share share = Share::All);
   // A new file, or an existing one truncated; read and write access.
   static File Create(const char* path, Share share = Share::None);
-  // A new file that must not exist yet.
+  // A new file that must not exist yet; it may be renamed through the handle (Rename).
   static File CreateNew(const char* path);
 
   bool valid() const { return h_.valid(); }
@@ -38,6 +38,9 @@ class File {
   bool Read(void* dst, size_t n) const;
   bool Write(const void* src, size_t n) const;
   bool ReadAt(int64_t pos, void* dst, size_t n) const { return Seek(pos) && Read(dst, n); }
+  // Gives the open file the name `path` on the same volume; with `replace` a file of that name
+  // is replaced, else the call fails with ERROR_ALREADY_EXISTS. For files from CreateNew.
+  bool Rename(const char* path, bool replace) const;
 
  private:
   explicit File(HANDLE h) : h_(h) {}

@@ -94,11 +94,6 @@ File CreateTemporaryFile(const char* folder, char (&path)[MAX_PATH + 1]) {
 }  // namespace
 
 DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
-  DWORD attrs = ::GetFileAttributesA(target);
-  if (attrs != INVALID_FILE_ATTRIBUTES &&
-      (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-    return ERROR_ACCESS_DENIED;
-
   char folder[MAX_PATH + 1];
   size_t n = FolderPartLength(target);
   if (n > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
@@ -114,8 +109,21 @@ DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
   File out = CreateTemporaryFile(folder, temp);
   if (!out.valid()) return lastError();
   DWORD error = out.Write(data, size) ? 0 : lastError();
+  // Renamed through the open handle: a new name first, which is the usual case and needs no
+  // look at the target; a file already there is replaced unless it is read-only or a folder.
+  if (!error && !out.Rename(target, false)) {
+    error = lastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      DWORD attrs = ::GetFileAttributesA(target);
+      if (attrs != INVALID_FILE_ATTRIBUTES &&
+          (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        error = ERROR_ACCESS_DENIED;
+      } else {
+        error = out.Rename(target, true) ? 0 : lastError();
+      }
+    }
+  }
   out.Close();
-  if (!error && !::MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING)) error = lastError();
   if (error) ::DeleteFileA(temp);
   return error;
 }
