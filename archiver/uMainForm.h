@@ -31,6 +31,7 @@
 #include "controls/ListviewEx.h"
 #include "controls/SkinSystemBtn.h"
 #include "archive/IndexReader.h"
+#include "archive/ReadAhead.h"
 #include "uCompressThread.h"
 #include "uDecompressThread.h"
 #include "win32/File.h"
@@ -236,6 +237,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   std::unique_ptr<TCompressThread> FCompressThread;
   std::string FExtractDir;
   kbp::IndexLocation where_;  // of the archive being read
+  kbp::ReadAheadCache blockCache_{1 << 20};  // its entry blocks, read a megabyte at a time
   std::vector<int64_t> sizeHints_;  // uncompressed sizes of the rows listed from the index
   bool singleEntry_ = false;  // the run extracts the double-clicked row only
   std::unique_ptr<TDecompressThread> FDecompressThread;

@@ -76,6 +76,7 @@ void TfrmExtracter::OpenArchiveForReading() {
   if (kbp::Error e = kbp::LocateIndex(src, kbp::Layout::Plain, &where); e != kbp::Error::None)
     throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
   where_ = where;
+  blockCache_.Forget();
   FArchiveStream = std::move(archive);
 }
 
@@ -210,7 +211,8 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
   int64_t stored = ParseInteger(item.SubItem(kSubStored));
   auto block = pool_.Take(stored > 0 && static_cast<uint64_t>(stored) <= SIZE_MAX
                              ? static_cast<size_t>(stored) : 0);
-  win::FileSource src(*FArchiveStream);
+  win::FileSource file(*FArchiveStream);
+  kbp::ReadAheadSource src(file, blockCache_);
   if (kbp::Error e = kbp::ReadEntryBlock(src, where_, offset, stored, block.get());
       e != kbp::Error::None) {
     throw AppError(e == kbp::Error::Io ? CannotReadText(FArchiveName, ::GetLastError())
