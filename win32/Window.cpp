@@ -50,6 +50,7 @@ void Window::Detach() {
     ::SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
   }
   ::RemovePropA(hwnd_, kSelfProperty);
+  if (!controlProc_) ::SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
   hwnd_ = nullptr;
 }
 
@@ -87,9 +88,14 @@ void Window::CreateControl(const char* className, const char* text, DWORD style,
 LRESULT CALLBACK Window::OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-    if (auto* self = static_cast<Window*>(cs->lpCreateParams)) self->Attach(hwnd);
+    if (auto* self = static_cast<Window*>(cs->lpCreateParams)) {
+      self->Attach(hwnd);
+      // Windows of our own classes also keep the object in their user data, which is read
+      // without a trip to the window server, unlike a property: every message looks it up.
+      ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
   }
-  Window* self = FromHandle(hwnd);
+  Window* self = reinterpret_cast<Window*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!self) return ::DefWindowProcA(hwnd, msg, wp, lp);
   return Dispatch(self, hwnd, msg, wp, lp);
 }
