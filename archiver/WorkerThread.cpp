@@ -34,6 +34,9 @@ WorkerRunner::~WorkerRunner() {
 
 void WorkerRunner::Queue(WorkerThread* worker) {
   if (!thread_.valid()) {
+    ended_.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    if (!ended_.valid())
+      throw AppError("Cannot create an event. " + SysErrorMessage(::GetLastError()));
     thread_.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
     if (!thread_.valid())
       throw AppError("Cannot start a thread. " + SysErrorMessage(::GetLastError()));
@@ -57,22 +60,42 @@ void CALLBACK WorkerRunner::Stop(ULONG_PTR runner) {
   reinterpret_cast<WorkerRunner*>(runner)->stop_ = true;
 }
 
+void WorkerRunner::SignalEnd() {
+  // The worker set its end flag before this look; a waiter counts itself before it looks at
+  // the flag. So either the waiter sees the flag or this sees the waiter (both sequentially
+  // consistent), and no wait misses its end.
+  if (waiters_.load() > 0) ::SetEvent(ended_.get());
+}
+
 // ---- WorkerThread ----
 
 WorkerThread::WorkerThread(HWND window, WorkerRunner& runner,
                            std::unique_ptr<kbp::ByteBuffer> source)
     : FSource(std::move(source)), window_(window), runner_(runner),
-      serial_(g_nextSerial.fetch_add(1)), ended_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-  if (!ended_.valid()) throw AppError("Cannot create an event. " + SysErrorMessage(::GetLastError()));
-}
+      serial_(g_nextSerial.fetch_add(1)) {}
 
 WorkerThread::~WorkerThread() {
   // Reached for workers that never started (their constructor failed), that have ended, or
   // after WaitPumpingSentMessages: a plain wait, which cannot block for long.
-  if (started_) ::WaitForSingleObject(ended_.get(), INFINITE);
+  if (started_) WaitForEnd(false);
 }
 
-bool WorkerThread::Ended() const { return ::WaitForSingleObject(ended_.get(), 0) == WAIT_OBJECT_0; }
+bool WorkerThread::Ended() const { return ended_.load(); }
+
+void WorkerThread::WaitForEnd(bool pumpSentMessages) {
+  while (!ended_.load()) {
+    runner_.waiters_.fetch_add(1);
+    if (!ended_.load()) {
+      // Another worker's end may wake this too: the loop looks again.
+      if (pumpSentMessages) {
+        archiver::WaitPumpingSentMessages(runner_.ended_.get());
+      } else {
+        ::WaitForSingleObject(runner_.ended_.get(), INFINITE);
+      }
+    }
+    runner_.waiters_.fetch_sub(1);
+  }
+}
 
 void WorkerThread::Start() {
   runner_.Queue(this);
@@ -91,10 +114,14 @@ void WorkerThread::Run() {
   } catch (...) {
   }
   HWND window = window_;
-  HANDLE ended = ended_.get();
+  WorkerRunner& runner = runner_;
+  // A worker asked to stop may hold memory the form wants back soon; the others are freed
+  // when the next worker is retired.
+  bool tell = Terminated();
   // From here on the object may be freed by the window's thread at any moment.
-  ::SetEvent(ended);
-  ::PostMessageA(window, kMsgWorkerEnded, 0, 0);
+  ended_.store(true);
+  runner.SignalEnd();
+  if (tell) ::PostMessageA(window, kMsgWorkerEnded, 0, 0);
 }
 
 void WorkerThread::Synchronize(const std::function<void()>& report) {
@@ -108,7 +135,8 @@ void WorkerThread::PostProgress(int percent) {
 }
 
 void WorkerThread::PostPercent(int64_t done, int64_t total) {
-  if (total <= 0) return;
+  // The report sets 100 itself.
+  if (total <= 0 || done >= total) return;
   int value = static_cast<int>(
       std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
   if (value == lastPercent_) return;
@@ -117,7 +145,7 @@ void WorkerThread::PostPercent(int64_t done, int64_t total) {
 }
 
 void WorkerThread::WaitPumpingSentMessages() {
-  if (started_) archiver::WaitPumpingSentMessages(ended_.get());
+  if (started_) WaitForEnd(true);
 }
 
 // ---- WorkerYard ----

@@ -18,10 +18,10 @@
 //      FWorkStream, creates the next
 //      worker, or ends the run)
 //                                   ---->   the next worker's Execute
-//   kMsgDeferred: the rest of the report    done: Ended() true, kMsgWorkerEnded posted
-//     (appends the block or writes the
+//   kMsgDeferred: the rest of the report    done: Ended() true; a worker that was asked to
+//     (appends the block or writes the            stop also posts kMsgWorkerEnded
 //      entry while the next worker runs)
-//   kMsgWorkerEnded: free ended workers
+//   kMsgWorkerEnded: free ended workers (the others are freed at the next report)
 //
 // Only these things cross the boundary, and no lock is taken:
 //   - FSource: handed to the worker when it is created; the window takes it back in the
@@ -32,7 +32,14 @@
 //     in it;
 //   - the terminate-request flag: an atomic, set by the window, read by the worker;
 //   - progress values: posted as messages, tagged with the worker's serial so that a value
-//     from a finished worker never reaches the gauge.
+//     from a finished worker never reaches the gauge; the last one (100) is not posted, the
+//     report sets it;
+//   - the end flag: an atomic, set by the worker as its last touch of the object; the runner
+//     signals an event only when the window waits for a worker (teardown).
+//
+// Under Wine every message, event and wait is a round trip to the window server, so the
+// boundary keeps them few: per row one queued worker, one progress message at most per
+// percent, one report and one deferred-work message.
 //
 // Workers run one after another on one thread that the form keeps (WorkerRunner): starting a
 // worker queues it to that thread (as an APC, so the queue needs no lock of ours). Creating a
@@ -108,8 +115,12 @@ class WorkerRunner {
   static DWORD WINAPI ThreadMain(void* self);
   static void CALLBACK RunWorker(ULONG_PTR worker);
   static void CALLBACK Stop(ULONG_PTR runner);
+  // Called by a worker that has just ended: wakes the window if it waits for one.
+  void SignalEnd();
 
   win::UniqueHandle thread_;
+  win::UniqueHandle ended_;      // auto-reset: some worker ended while the window waited
+  std::atomic<int> waiters_{0};  // window-thread waits in progress
   bool stop_ = false;     // touched by the runner's thread only
   WorkerCoders coders_;   // likewise; freed after the thread has ended
 };
@@ -163,12 +174,13 @@ class WorkerThread {
  private:
   friend class WorkerRunner;
   void Run();  // on the worker thread: Execute, Report, then the end signal
+  void WaitForEnd(bool pumpSentMessages);
 
   HWND window_;
   WorkerRunner& runner_;
   int lastPercent_ = -1;
   uint32_t serial_;
-  win::UniqueHandle ended_;  // manual-reset event, set when the worker is done
+  std::atomic<bool> ended_{false};  // set when the worker is done
   bool started_ = false;
   std::atomic<bool> terminated_{false};
 };
