@@ -250,6 +250,7 @@ void TfrmExtracter::AbortRun() {
     finishedWorkers_.Retire(std::move(FDecompressThread), std::move(FWorkStream));
   FWorkStream.reset();
   FArchiveStream.reset();
+  prefetch_.Clear(pool_);
   running_ = false;
   singleEntry_ = false;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BufferPool.h"
+#include "FilePrefetch.h"
 #include "FormControls.h"
 #include "UserSeam.h"
 #include "WorkerThread.h"
@@ -177,6 +178,8 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   bool StartNextCompressWorker();
   void FinishArchive();
   void WriteArchive(const void* data, size_t size);
+  // Reads the file of the next file row after the current one ahead (FilePrefetch).
+  void PrefetchNextFile();
   // Ends the current run after an error: workers asked to stop, archive closed.
   void AbortRun();
 
@@ -233,6 +236,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   std::unique_ptr<kbp::ByteBuffer> FWorkStream;
   std::unique_ptr<kbp::StringList> FIndexLines;
   int64_t archiveEnd_ = 0;  // bytes of the archive being written, appended or on their way
+  FilePrefetch prefetch_;
   WorkerRunner runner_;  // outlives every worker below
   std::unique_ptr<TCompressThread> FCompressThread;
   std::string FExtractDir;

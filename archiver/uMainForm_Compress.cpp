@@ -47,6 +47,7 @@ void TfrmExtracter::btnDoCompressClick(win::Window*) {
   // of a file that has just been replaced.
   FIndexLines.reset();
   archiveEnd_ = 0;
+  prefetch_.Clear(pool_);
   FCurrentIndex = 0;
   pb1.SetMaxValue(100);
   pb1.SetProgress(0);
@@ -89,9 +90,9 @@ bool TfrmExtracter::StartNextCompressWorker() {
 }
 
 bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
-  std::unique_ptr<kbp::ByteBuffer> source;
+  std::unique_ptr<kbp::ByteBuffer> source = prefetch_.Take(row, path, pool_);
   try {
-    source = LoadWholeFile(path, pool_);
+    if (!source) source = LoadWholeFile(path, pool_);
   } catch (const LoadError& e) {
     // The file is locked, unreadable or too large: say so and leave it out of the archive.
     ShowErrorText(seam_, e.what());
@@ -125,6 +126,7 @@ void TfrmExtracter::CompressItemDone() {
     list.SetSubItem(row, kSubSize,
                     list.Item(row).SubItem(kSubSize) + " / " + FormatByteSize(double(b.size())));
     list.SetSubItem(row, kSubStatus, kStatusCompressed + ratio);
+    if (running_) PrefetchNextFile();
   };
   pb1.SetProgress(100);
 
@@ -141,11 +143,26 @@ void TfrmExtracter::CompressItemDone() {
   FinishArchive();
 }
 
+void TfrmExtracter::PrefetchNextFile() {
+  // Folder rows in between are passed over; a few at most are looked at.
+  constexpr size_t kLookAhead = 8;
+  for (size_t row = FCurrentIndex + 1; row < list.Count() && row <= FCurrentIndex + kLookAhead;
+       ++row) {
+    const std::string& source = list.Item(row).SubItem(kSubSource);
+    if (prefetch_.Holds(row)) return;
+    if (win::IsFile(source.c_str())) {
+      prefetch_.Load(row, source, pool_);
+      return;
+    }
+  }
+}
+
 void TfrmExtracter::CompressCancelled() {
   std::string text = kTextCancelled + std::to_string(FWorkStream ? FWorkStream->size() : 0);
   running_ = false;
   seam_.ShowMessage(text);
   pool_.Give(std::move(FWorkStream));
+  prefetch_.Clear(pool_);
   // The archive stays as it is: the blocks of the rows done before, no index, no trailer.
   FArchiveStream.reset();
 }
@@ -160,6 +177,7 @@ void TfrmExtracter::WriteArchive(const void* data, size_t size) {
 }
 
 void TfrmExtracter::FinishArchive() {
+  prefetch_.Clear(pool_);
   std::string text = FIndexLines ? kbp::IndexText(*FIndexLines) : std::string();
   kbp::ByteBuffer block;
   if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
