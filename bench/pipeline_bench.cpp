@@ -1,7 +1,7 @@
 // Benchmark of the compression pipeline against plain zlib over the same files.
 //
 //   pipeline_bench [--corpus DIR] [--scale S] [--zip-size BYTES] [--unzip-seconds S]
-//                  [--generate-only] [--pipeline-only]
+//                  [--extract-rounds N] [--generate-only] [--pipeline-only]
 //
 // The corpus (about 330 MB at scale 1: text, binary records, already-compressed data, many
 // small files and one file of about 100 MB) is generated deterministically into DIR when it is
@@ -9,13 +9,15 @@
 // pipeline alone. The run then compresses the corpus through the real pipeline on the hidden
 // main form, measures its peak working set, compresses the same files with plain zlib at level 9
 // fed in the same 102400-byte chunks; then it extracts the archive through the real extraction
-// pipeline and with plain zlib inflate (102400-byte output pieces), and prints the figures.
+// pipeline and with plain zlib inflate (102400-byte output pieces), in turns for N rounds (3),
+// and prints the figures, those of extraction from the fastest round of each.
 // bench/run.sh passes the size of `zip -9 -r` of the same tree and the time `unzip` took for it.
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -450,35 +452,59 @@ int main(int argc, char** argv) {
   plain = PlainZlib(files, plainPath);
   ::DeleteFileA(plainPath.c_str());
 
-  // Extraction: the pipeline next to the archive, plain inflate into a folder of its own.
+  // Extraction: the pipeline next to the archive, plain inflate into a folder of its own, in
+  // turns, a few rounds (it takes seconds, and neighbours on a shared machine come and go);
+  // each output tree is removed before the next round, so that every round creates its files.
+  const int rounds = std::max(1, std::atoi(Arg(argc, argv, "--extract-rounds", "3").c_str()));
+  struct Timed {
+    double seconds = 0, cpu = 0, windowCpu = 0;
+  };
+  std::vector<Timed> extractRuns;
+  std::vector<PlainResult> inflateRuns;
   BenchSeam extractSeam;
   extractSeam.archive = archivePath;
   archiver::InstallErrorHandler(&extractSeam);
-  double extractSeconds = 0, extractCpu = 0, extractWindowCpu = 0;
-  {
-    archiver::TfrmExtracter form(extractSeam, false);
-    double start = Seconds();
-    double cpuStart = ProcessCpuSeconds();
-    double thread0 = ThreadCpuSeconds();
-    form.btn1Click(nullptr);
-    Pump(form);
-    extractWindowCpu = ThreadCpuSeconds() - thread0;
-    extractSeconds = Seconds() - start;
-    extractCpu = ProcessCpuSeconds() - cpuStart;
-  }
-  bool extracted = extractSeam.messages.size() == 1 &&
-                   extractSeam.messages[0] == archiver::kTextExtractDone &&
-                   extractSeam.errors.empty();
-  // The extracted tree must be the corpus.
+  bool extracted = true;
   size_t same = 0, checked = 0;
-  for (const std::string& f : files) {
-    if (!win::IsFile(f.c_str())) continue;
-    ++checked;
-    std::string copy = workDir + "\\pipeline\\" + corpusName + f.substr(corpus.size());
-    if (SameFile(f, copy)) ++same;
+  const std::string extractedTree = workDir + "\\pipeline\\" + corpusName;
+  for (int round = 0; round < rounds; ++round) {
+    extractSeam.messages.clear();
+    Timed t;
+    {
+      archiver::TfrmExtracter form(extractSeam, false);
+      double start = Seconds();
+      double cpuStart = ProcessCpuSeconds();
+      double thread0 = ThreadCpuSeconds();
+      form.btn1Click(nullptr);
+      Pump(form);
+      t.windowCpu = ThreadCpuSeconds() - thread0;
+      t.seconds = Seconds() - start;
+      t.cpu = ProcessCpuSeconds() - cpuStart;
+    }
+    extractRuns.push_back(t);
+    extracted = extracted && extractSeam.messages.size() == 1 &&
+                extractSeam.messages[0] == archiver::kTextExtractDone && extractSeam.errors.empty();
+    if (round == 0) {
+      // The extracted tree must be the corpus.
+      for (const std::string& f : files) {
+        if (!win::IsFile(f.c_str())) continue;
+        ++checked;
+        if (SameFile(f, extractedTree + f.substr(corpus.size()))) ++same;
+      }
+    }
+    RemoveTree(extractedTree);
+    inflateRuns.push_back(PlainInflate(archivePath, plainOut));
+    RemoveTree(workDir + "\\plain");
   }
-  PlainResult inflated = PlainInflate(archivePath, plainOut);
   RemoveTree(workDir);
+  auto fastest = [](const auto& runs) {
+    size_t best = 0;
+    for (size_t i = 1; i < runs.size(); ++i)
+      if (runs[i].seconds < runs[best].seconds) best = i;
+    return runs[best];
+  };
+  const Timed extract = fastest(extractRuns);
+  const PlainResult inflated = fastest(inflateRuns);
 
   const double mb = 1024.0 * 1024.0;
   std::printf("corpus            %zu entries, %.1f MB, largest file %.1f MB\n", files.size(),
@@ -508,18 +534,22 @@ int main(int argc, char** argv) {
   std::printf("\nextraction run    %s; %zu of %zu files identical to the corpus\n",
               extracted ? "completed" : "FAILED (see messages)", same, checked);
   for (const std::string& e : extractSeam.errors) std::printf("  error: %s\n", e.c_str());
+  std::printf("(the fastest of %d rounds each, in turns)\n", rounds);
   std::printf("pipeline          %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s; window thread %.2f s)\n",
-              extractSeconds, total / mb / extractSeconds, extractCpu, total / mb / extractCpu,
-              extractWindowCpu);
+              extract.seconds, total / mb / extract.seconds, extract.cpu, total / mb / extract.cpu,
+              extract.windowCpu);
   std::printf("plain inflate     %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s)  read + inflate + write;"
               " inflate alone %.2f MB/s\n",
               inflated.seconds, total / mb / inflated.seconds, inflated.cpuSeconds,
               total / mb / inflated.cpuSeconds, total / mb / inflated.deflateSeconds);
-  std::printf("pipeline / plain  %.3f by the clock, %.3f by CPU time\n",
-              inflated.seconds / extractSeconds, inflated.cpuSeconds / extractCpu);
+  std::printf("pipeline / plain  %.3f by the clock, %.3f by CPU time; by round:",
+              inflated.seconds / extract.seconds, inflated.cpuSeconds / extract.cpu);
+  for (size_t i = 0; i < extractRuns.size(); ++i)
+    std::printf(" %.3f", inflateRuns[i].seconds / extractRuns[i].seconds);
+  std::printf("\n");
   if (unzipSeconds > 0) {
     std::printf("unzip (native)    %.2f s  %.2f MB/s; pipeline / unzip = %.3f\n", unzipSeconds,
-                total / mb / unzipSeconds, unzipSeconds / extractSeconds);
+                total / mb / unzipSeconds, unzipSeconds / extract.seconds);
   } else {
     std::printf("unzip             not given (bench/run.sh passes it)\n");
   }
