@@ -10,61 +10,126 @@ namespace {
 
 std::atomic<uint32_t> g_nextSerial{1};
 
-}  // namespace
+// The runner's lock, held for a scope.
+class Locked {
+ public:
+  explicit Locked(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
 
-void WaitPumpingSentMessages(HANDLE handle) {
-  for (;;) {
-    // Runs the messages other threads sent to this one; posted messages stay queued.
-    MSG msg;
-    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    DWORD r =
-        ::MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-    if (r != WAIT_OBJECT_0 + 1) break;
-  }
-}
+ private:
+  SRWLOCK& lock_;
+};
+
+}  // namespace
 
 // ---- WorkerRunner ----
 
 WorkerRunner::~WorkerRunner() {
   if (!thread_.valid()) return;
-  // Queued behind every worker started before: they all run (and report) first.
-  ::QueueUserAPC(&Stop, thread_.get(), reinterpret_cast<ULONG_PTR>(this));
-  WaitPumpingSentMessages(thread_.get());
+  {
+    // The workers queued before still run, to their end; nobody takes their reports now.
+    Locked hold(lock_);
+    stop_ = true;
+    discardReports_ = true;
+  }
+  ::WakeAllConditionVariable(&runnerWake_);
+  ::WaitForSingleObject(thread_.get(), INFINITE);
 }
 
 void WorkerRunner::Queue(WorkerThread* worker) {
   if (!thread_.valid()) {
-    ended_.Reset(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    if (!ended_.valid())
-      throw AppError("Cannot create an event. " + SysErrorMessage(::GetLastError()));
     thread_.Reset(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
     if (!thread_.valid())
       throw AppError("Cannot start a thread. " + SysErrorMessage(::GetLastError()));
   }
-  if (!::QueueUserAPC(&RunWorker, thread_.get(), reinterpret_cast<ULONG_PTR>(worker)))
-    throw AppError("Cannot start a worker. " + SysErrorMessage(::GetLastError()));
+  {
+    Locked hold(lock_);
+    queue_.push_back(worker);
+  }
+  ::WakeAllConditionVariable(&runnerWake_);
 }
 
 DWORD WINAPI WorkerRunner::ThreadMain(void* param) {
-  auto* self = static_cast<WorkerRunner*>(param);
-  // Runs the queued workers, in order, until the stop request (queued last) has run.
-  while (!self->stop_) ::SleepEx(INFINITE, TRUE);
+  static_cast<WorkerRunner*>(param)->RunQueued();
   return 0;
 }
 
-void CALLBACK WorkerRunner::RunWorker(ULONG_PTR worker) {
-  reinterpret_cast<WorkerThread*>(worker)->Run();
+void WorkerRunner::RunQueued() {
+  // Runs the queued workers, in order, until the queue is empty after the stop request.
+  for (;;) {
+    WorkerThread* worker = nullptr;
+    {
+      Locked hold(lock_);
+      while (queue_.empty() && !stop_) ::SleepConditionVariableSRW(&runnerWake_, &lock_, INFINITE, 0);
+      if (queue_.empty()) return;
+      worker = queue_.front();
+      queue_.pop_front();
+    }
+    worker->Run();
+  }
 }
 
-void CALLBACK WorkerRunner::Stop(ULONG_PTR runner) {
-  reinterpret_cast<WorkerRunner*>(runner)->stop_ = true;
+void WorkerRunner::Report(WorkerThread* worker, HWND window, const std::function<void()>& report) {
+  {
+    Locked hold(lock_);
+    if (discardReports_) return;
+    reporting_ = worker;
+    report_ = &report;
+    reportTaken_ = false;
+  }
+  if (!::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(worker), 0)) {
+    // The window is gone (or its queue is full beyond repair): nobody will run the report.
+    Locked hold(lock_);
+    reporting_ = nullptr;
+    return;
+  }
+  Locked hold(lock_);
+  // A report that the window has taken is waited for even at teardown: it runs on the
+  // window's thread with this worker's data.
+  while (reporting_ == worker && (reportTaken_ || !discardReports_))
+    ::SleepConditionVariableSRW(&runnerWake_, &lock_, INFINITE, 0);
+  if (reporting_ == worker) reporting_ = nullptr;  // dropped
 }
 
-void WorkerRunner::SignalEnd() {
-  // The worker set its end flag before this look; a waiter counts itself before it looks at
-  // the flag. So either the waiter sees the flag or this sees the waiter (both sequentially
-  // consistent), and no wait misses its end.
-  if (waiters_.load() > 0) ::SetEvent(ended_.get());
+const std::function<void()>* WorkerRunner::TakeReport(WorkerThread* worker) {
+  Locked hold(lock_);
+  if (reporting_ != worker || reportTaken_ || discardReports_) return nullptr;
+  reportTaken_ = true;
+  return report_;
+}
+
+void WorkerRunner::FinishReport() {
+  {
+    Locked hold(lock_);
+    reporting_ = nullptr;
+    report_ = nullptr;
+    reportTaken_ = false;
+  }
+  ::WakeAllConditionVariable(&runnerWake_);
+}
+
+void WorkerRunner::DiscardReports() {
+  {
+    Locked hold(lock_);
+    discardReports_ = true;
+  }
+  ::WakeAllConditionVariable(&runnerWake_);
+}
+
+void WorkerRunner::EndWorker(WorkerThread* worker) {
+  {
+    Locked hold(lock_);
+    worker->ended_.store(true);
+  }
+  // From here on the worker may be freed by the window's thread at any moment.
+  ::WakeAllConditionVariable(&windowWake_);
+}
+
+void WorkerRunner::WaitForEnd(const WorkerThread* worker) {
+  Locked hold(lock_);
+  while (!worker->ended_.load()) ::SleepConditionVariableSRW(&windowWake_, &lock_, INFINITE, 0);
 }
 
 // ---- WorkerThread ----
@@ -76,25 +141,16 @@ WorkerThread::WorkerThread(HWND window, WorkerRunner& runner,
 
 WorkerThread::~WorkerThread() {
   // Reached for workers that never started (their constructor failed), that have ended, or
-  // after WaitPumpingSentMessages: a plain wait, which cannot block for long.
-  if (started_) WaitForEnd(false);
+  // at teardown: a wait that cannot block for long.
+  if (started_) WaitForEnd();
 }
 
 bool WorkerThread::Ended() const { return ended_.load(); }
 
-void WorkerThread::WaitForEnd(bool pumpSentMessages) {
-  while (!ended_.load()) {
-    runner_.waiters_.fetch_add(1);
-    if (!ended_.load()) {
-      // Another worker's end may wake this too: the loop looks again.
-      if (pumpSentMessages) {
-        archiver::WaitPumpingSentMessages(runner_.ended_.get());
-      } else {
-        ::WaitForSingleObject(runner_.ended_.get(), INFINITE);
-      }
-    }
-    runner_.waiters_.fetch_sub(1);
-  }
+void WorkerThread::WaitForEnd() {
+  if (!started_ || ended_.load()) return;
+  runner_.DiscardReports();
+  runner_.WaitForEnd(this);
 }
 
 void WorkerThread::Start() {
@@ -114,19 +170,15 @@ void WorkerThread::Run() {
   } catch (...) {
   }
   HWND window = window_;
-  WorkerRunner& runner = runner_;
   // A worker asked to stop may hold memory the form wants back soon; the others are freed
   // when the next worker is retired.
   bool tell = Terminated();
-  // From here on the object may be freed by the window's thread at any moment.
-  ended_.store(true);
-  runner.SignalEnd();
+  runner_.EndWorker(this);
   if (tell) ::PostMessageA(window, kMsgWorkerEnded, 0, 0);
 }
 
 void WorkerThread::Synchronize(const std::function<void()>& report) {
-  ::SendMessageA(window_, kMsgReport, reinterpret_cast<WPARAM>(this),
-                 reinterpret_cast<LPARAM>(&report));
+  runner_.Report(this, window_, report);
 }
 
 void WorkerThread::PostProgress(int percent) {
@@ -142,10 +194,6 @@ void WorkerThread::PostPercent(int64_t done, int64_t total) {
   if (value == lastPercent_) return;
   lastPercent_ = value;
   PostProgress(value);
-}
-
-void WorkerThread::WaitPumpingSentMessages() {
-  if (started_) WaitForEnd(true);
 }
 
 // ---- WorkerYard ----
@@ -166,8 +214,8 @@ void WorkerYard::FreeEnded() {
   }
 }
 
-void WorkerYard::FreeAllPumping() {
-  for (auto& w : workers_) w.worker->WaitPumpingSentMessages();
+void WorkerYard::FreeAll() {
+  for (auto& w : workers_) w.worker->WaitForEnd();
   workers_.clear();
 }
 

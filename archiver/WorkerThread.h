@@ -13,17 +13,17 @@
 //   back to the message loop        ---->   Execute: the coder over FSource into FTarget
 //   kMsgProgress: set the gauge     <----   PostProgress (posted, never painted from here)
 //   cancel button: Terminate()      ---->   Terminated() looked at before every chunk
-//   kMsgReport: run the report      <----   Synchronize(report): SendMessage, waits for it
-//     (reads the result fields and          ...
+//   kMsgReport: run the report      <----   Synchronize(report): posts kMsgReport and waits
+//     (reads the result fields and          until the window has run the report
 //      FWorkStream, creates the next
 //      worker, or ends the run)
-//                                   ---->   the next worker's Execute
-//   kMsgDeferred: the rest of the report    done: Ended() true; a worker that was asked to
-//     (appends the block or writes the            stop also posts kMsgWorkerEnded
-//      entry while the next worker runs)
+//   the worker is let go            ---->   done: Ended() true; a worker that was asked to
+//   the rest of the report: append          stop also posts kMsgWorkerEnded
+//     the block or write the entry   ---->  the next worker's Execute
+//     while the next worker runs
 //   kMsgWorkerEnded: free ended workers (the others are freed at the next report)
 //
-// Only these things cross the boundary, and no lock is taken:
+// Only these things cross the boundary:
 //   - FSource: handed to the worker when it is created; the window takes it back in the
 //     report (TakeSource), while the worker waits, to use its memory for the next row;
 //   - FTarget (the form's FWorkStream): written by the worker while it runs; the window
@@ -34,39 +34,39 @@
 //   - progress values: posted as messages, tagged with the worker's serial so that a value
 //     from a finished worker never reaches the gauge; the last one (100) is not posted, the
 //     report sets it;
-//   - the end flag: an atomic, set by the worker as its last touch of the object; the runner
-//     signals an event only when the window waits for a worker (teardown).
+//   - the runner's queue, its report slot (the one report in flight) and the workers' end
+//     flags: under the runner's lock, with condition variables for the waits.
 //
-// Under Wine every message, event and wait is a round trip to the window server, so the
-// boundary keeps them few: per row one queued worker, one progress message at most per
-// percent, one report and one deferred-work message.
+// Under Wine every message, event and kernel wait is a round trip to the window server; the
+// lock and the condition variables are not. So a row costs one posted report and the messages
+// of its progress, and no event, APC or sent message.
 //
 // Workers run one after another on one thread that the form keeps (WorkerRunner): starting a
-// worker queues it to that thread (as an APC, so the queue needs no lock of ours). Creating a
-// thread for every file would cost more than compressing a small one (about 7 ms under Wine).
-// The runner also keeps the zlib streams its workers use (WorkerCoders), reset for every row
-// instead of allocated anew: only the running worker touches them, the window never does.
+// worker queues it to that thread. Creating a thread for every file would cost more than
+// compressing a small one (about 7 ms under Wine). The runner also keeps the zlib streams its
+// workers use (WorkerCoders), reset for every row instead of allocated anew: only the running
+// worker touches them, the window never does.
 //
-// The worker waits in SendMessage until its report returns, and the next worker, queued to the
-// same thread, cannot start before. So a report does only what the next worker needs; the
-// rest, which handles the finished row's output only (appending the block to the archive,
-// writing the extracted entry), is deferred: posted to run right after the report, or at the
-// start of the next report if that comes first, so that it always runs in row order. A message
-// that the deferred work has to show while the next worker runs is held until that worker's
-// report: a box open meanwhile would take the report and let the run go on underneath it.
+// A report does only what the next worker needs and then lets its worker go; the rest, which
+// handles the finished row's output only (appending the block to the archive, writing the
+// extracted entry), runs after that (deferred work), so that it overlaps the next worker. A
+// message that the deferred work has to show while the next worker runs is held until that
+// worker's report: a box open meanwhile would take the report and let the run go on
+// underneath it.
 //
 // The next worker is created inside the previous worker's report, while that worker still
-// waits in SendMessage, so a worker object outlives its report: the form keeps finished
-// workers in a WorkerYard and frees them once they have ended (a worker that has reported
-// only ends; waiting for it cannot block). When the window goes while a worker runs, the form
-// asks the worker to stop and waits for it while still taking the report it sends, which the
-// form then ignores.
+// waits, so a worker object outlives its report: the form keeps finished workers in a
+// WorkerYard and frees them once they have ended (a worker that was let go only ends; waiting
+// for it cannot block). When the window goes, the form asks the running worker to stop and
+// tells the runner to drop reports not yet taken: a worker waiting for one goes on at once,
+// and the form waits for it to end.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,15 +80,13 @@ namespace archiver {
 
 // Private messages of the main form, numbered from WM_USER.
 enum : UINT {
-  // Sent by a worker: wParam = the worker, lParam = a std::function<void()> to run on the
-  // window's thread. The worker waits until it has run.
+  // Posted by a worker: wParam = the worker. Its report waits in the runner's report slot
+  // (TakeReport); the worker waits until the window has run it (FinishReport).
   kMsgReport = (WM_USER + 10),
   // Posted by a worker: wParam = a whole percentage, lParam = the worker's serial.
   kMsgProgress = (WM_USER + 11),
-  // Posted by a worker as its very last act.
+  // Posted by a worker that was asked to stop, as its very last act.
   kMsgWorkerEnded = (WM_USER + 12),
-  // Posted by the form to itself: run the deferred part of the last report.
-  kMsgDeferred = (WM_USER + 13),
 };
 
 class WorkerThread;
@@ -109,20 +107,39 @@ class WorkerRunner {
   WorkerRunner(const WorkerRunner&) = delete;
   WorkerRunner& operator=(const WorkerRunner&) = delete;
 
+  // On the window's thread, for kMsgReport of `worker`: the report to run, or null when there
+  // is none for it (dropped at teardown, or already taken). A taken report must be finished.
+  const std::function<void()>* TakeReport(WorkerThread* worker);
+  // The taken report has run (or is not going to): its worker goes on.
+  void FinishReport();
+  // Teardown: reports not yet taken are dropped, and a worker waiting for one goes on.
+  void DiscardReports();
+
  private:
   friend class WorkerThread;
   void Queue(WorkerThread* worker);
   static DWORD WINAPI ThreadMain(void* self);
-  static void CALLBACK RunWorker(ULONG_PTR worker);
-  static void CALLBACK Stop(ULONG_PTR runner);
-  // Called by a worker that has just ended: wakes the window if it waits for one.
-  void SignalEnd();
+  void RunQueued();
+  // On the runner's thread: posts the worker's report and waits until it has run or was
+  // dropped.
+  void Report(WorkerThread* worker, HWND window, const std::function<void()>& report);
+  // Marks the worker ended (its last touch of the object) and wakes a window that waits.
+  void EndWorker(WorkerThread* worker);
+  // On the window's thread: until the worker has ended.
+  void WaitForEnd(const WorkerThread* worker);
 
   win::UniqueHandle thread_;
-  win::UniqueHandle ended_;      // auto-reset: some worker ended while the window waited
-  std::atomic<int> waiters_{0};  // window-thread waits in progress
-  bool stop_ = false;     // touched by the runner's thread only
-  WorkerCoders coders_;   // likewise; freed after the thread has ended
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE runnerWake_ = CONDITION_VARIABLE_INIT;  // queued, stop, report finished
+  CONDITION_VARIABLE windowWake_ = CONDITION_VARIABLE_INIT;  // a worker ended
+  std::deque<WorkerThread*> queue_;
+  bool stop_ = false;
+  // The report in flight: at most one, as one worker runs at a time.
+  WorkerThread* reporting_ = nullptr;
+  const std::function<void()>* report_ = nullptr;
+  bool reportTaken_ = false;
+  bool discardReports_ = false;
+  WorkerCoders coders_;  // the running worker's only; freed after the thread has ended
 };
 
 class WorkerThread {
@@ -140,9 +157,8 @@ class WorkerThread {
   // The worker's input, given back: only in its report (the worker waits) or after it ended.
   std::unique_ptr<kbp::ByteBuffer> TakeSource() { return std::move(FSource); }
 
-  // Waits for the worker to end while running the messages sent to this thread meanwhile (a
-  // report the worker sends cannot then block the wait). For tearing down only.
-  void WaitPumpingSentMessages();
+  // Waits for the worker to end, dropping reports not yet taken. For tearing down only.
+  void WaitForEnd();
 
  protected:
   WorkerThread(HWND window, WorkerRunner& runner, std::unique_ptr<kbp::ByteBuffer> source);
@@ -174,13 +190,12 @@ class WorkerThread {
  private:
   friend class WorkerRunner;
   void Run();  // on the worker thread: Execute, Report, then the end signal
-  void WaitForEnd(bool pumpSentMessages);
 
   HWND window_;
   WorkerRunner& runner_;
   int lastPercent_ = -1;
   uint32_t serial_;
-  std::atomic<bool> ended_{false};  // set when the worker is done
+  std::atomic<bool> ended_{false};  // set when the worker is done, under the runner's lock
   bool started_ = false;
   std::atomic<bool> terminated_{false};
 };
@@ -189,13 +204,13 @@ class WorkerThread {
 // the output stream it may still be writing.
 class WorkerYard {
  public:
-  ~WorkerYard() { FreeAllPumping(); }
+  ~WorkerYard() { FreeAll(); }
   void Retire(std::unique_ptr<WorkerThread> worker,
               std::unique_ptr<kbp::ByteBuffer> target = nullptr);
   // Frees the workers that have ended; never waits for a running one.
   void FreeEnded();
   // Frees them all, waiting for each (teardown).
-  void FreeAllPumping();
+  void FreeAll();
   size_t Count() const { return workers_.size(); }
 
  private:
@@ -206,7 +221,5 @@ class WorkerYard {
   std::vector<Retired> workers_;
 };
 
-// Waits for a handle while running the messages other threads send to this one.
-void WaitPumpingSentMessages(HANDLE handle);
 
 }  // namespace archiver

@@ -142,24 +142,13 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST:
       return OnNcHitTest(msg, wp, lp);
     case kMsgReport:
-      RunReport(reinterpret_cast<WorkerThread*>(wp),
-                *reinterpret_cast<const std::function<void()>*>(lp));
+      RunReport(reinterpret_cast<WorkerThread*>(wp));
       return 0;
     case kMsgProgress:
       OnProgress(static_cast<int>(wp), static_cast<uint32_t>(lp));
       return 0;
     case kMsgWorkerEnded:
       finishedWorkers_.FreeEnded();
-      return 0;
-    case kMsgDeferred:
-      try {
-        RunDeferredWork();
-      } catch (...) {
-        std::string text = CurrentExceptionText();
-        AbortRun();
-        ShowHeldMessages();
-        ShowErrorText(seam_, text);
-      }
       return 0;
     case WM_DESTROY:
       OnDestroy();
@@ -170,10 +159,17 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- The worker boundary (see WorkerThread.h) ----
 
-void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>& report) {
+void TfrmExtracter::RunReport(WorkerThread* worker) {
+  // Nothing is there for a report that was dropped at teardown or taken already; the worker
+  // pointer is not touched then.
+  const std::function<void()>* report = runner_.TakeReport(worker);
+  if (!report) return;
   // Reports of workers that were abandoned (an error ended their run) or that arrive while the
-  // window goes are not run.
-  if (closing_ || worker == nullptr || worker != CurrentWorker()) return;
+  // window goes are not run; their workers are let go.
+  if (closing_ || worker != CurrentWorker()) {
+    runner_.FinishReport();
+    return;
+  }
   ++reportDepth_;
   // The worker is done with its input: its memory serves the next row.
   pool_.Give(worker->TakeSource());
@@ -181,14 +177,25 @@ void TfrmExtracter::RunReport(WorkerThread* worker, const std::function<void()>&
     // The previous row is finished first.
     ShowHeldMessages();
     RunDeferredWork();
-    report();
+    (*report)();
   } catch (...) {
     std::string text = CurrentExceptionText();
     AbortRun();
     ShowErrorText(seam_, text);
   }
   --reportDepth_;
+  // The worker goes on to its end, and the next one (started in the report) to its work,
+  // while this thread finishes the row.
+  runner_.FinishReport();
   RetireFinishedWorker(worker);
+  try {
+    RunDeferredWork();
+  } catch (...) {
+    std::string text = CurrentExceptionText();
+    AbortRun();
+    ShowHeldMessages();
+    ShowErrorText(seam_, text);
+  }
 }
 
 void TfrmExtracter::DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
@@ -196,8 +203,6 @@ void TfrmExtracter::DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
   RunDeferredWork();  // one at a time, in row order
   deferredOutput_ = std::move(output);
   deferredWork_ = std::move(work);
-  // Should the post fail, the next report runs the work.
-  ::PostMessageA(hwnd(), kMsgDeferred, 0, 0);
 }
 
 void TfrmExtracter::RunDeferredWork() {
@@ -260,12 +265,13 @@ void TfrmExtracter::StopWorkersForTeardown() {
   // Inside a report the reporting worker waits for this thread: it is waited for later, when
   // the form object goes.
   if (reportDepth_ > 0) return;
+  runner_.DiscardReports();
   if (WorkerThread* current = CurrentWorker()) {
-    current->WaitPumpingSentMessages();
+    current->WaitForEnd();
     RetireFinishedWorker(current);
   }
   FWorkStream.reset();
-  finishedWorkers_.FreeAllPumping();
+  finishedWorkers_.FreeAll();
 }
 
 void TfrmExtracter::OnDestroy() {

@@ -153,13 +153,13 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void PaintFrame();
 
   // Worker boundary (see WorkerThread.h).
-  void RunReport(WorkerThread* worker, const std::function<void()>& report);
+  void RunReport(WorkerThread* worker);
   void OnProgress(int percent, uint32_t serial);
   void RetireFinishedWorker(WorkerThread* worker);
   WorkerThread* CurrentWorker() const;
   void StopWorkersForTeardown();
   // The part of a report that handles the finished row's output only: `work` runs over
-  // `output` after the report has let its worker go, and `output` then returns to the pool.
+  // `output` once the report has let its worker go, and `output` then returns to the pool.
   void DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
                         std::function<void(const kbp::ByteBuffer&)> work);
   // Runs the deferred work now if it is still pending.
