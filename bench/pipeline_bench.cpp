@@ -264,8 +264,11 @@ PlainResult PlainZlib(const archiver::StringList& files, const std::string& outP
 }
 
 // zlib inflate over the entries of the archive, each block read whole and inflated in
-// 102400-byte output pieces into a buffer of the entry's size, each file written at once.
-PlainResult PlainInflate(const std::string& archivePath, const std::string& outDir) {
+// 102400-byte output pieces into a buffer of the entry's size, each file written at once:
+// created under its name, or (`safeWrite`) saved through a temporary file as the pipeline
+// saves it.
+PlainResult PlainInflate(const std::string& archivePath, const std::string& outDir,
+                         bool safeWrite) {
   PlainResult result;
   double start = Seconds();
   double cpuStart = ProcessCpuSeconds();
@@ -313,8 +316,12 @@ PlainResult PlainInflate(const std::string& archivePath, const std::string& outD
     inflateEnd(&z);
     result.deflateSeconds += Seconds() - d0;
     win::ForceDirectories(path.substr(0, win::FolderPartLength(path.c_str())).c_str());
-    win::File out = win::File::Create(path.c_str());
-    out.Write(output.data(), got);
+    if (safeWrite) {
+      win::SaveFileReplacing(path.c_str(), output.data(), got);
+    } else {
+      win::File out = win::File::Create(path.c_str());
+      out.Write(output.data(), got);
+    }
     result.output += got;
   }
   result.seconds = Seconds() - start;
@@ -460,7 +467,7 @@ int main(int argc, char** argv) {
     double seconds = 0, cpu = 0, windowCpu = 0;
   };
   std::vector<Timed> extractRuns;
-  std::vector<PlainResult> inflateRuns;
+  std::vector<PlainResult> inflateRuns, safeInflateRuns;
   BenchSeam extractSeam;
   extractSeam.archive = archivePath;
   archiver::InstallErrorHandler(&extractSeam);
@@ -493,7 +500,9 @@ int main(int argc, char** argv) {
       }
     }
     RemoveTree(extractedTree);
-    inflateRuns.push_back(PlainInflate(archivePath, plainOut));
+    inflateRuns.push_back(PlainInflate(archivePath, plainOut, false));
+    RemoveTree(workDir + "\\plain");
+    safeInflateRuns.push_back(PlainInflate(archivePath, plainOut, true));
     RemoveTree(workDir + "\\plain");
   }
   RemoveTree(workDir);
@@ -505,6 +514,7 @@ int main(int argc, char** argv) {
   };
   const Timed extract = fastest(extractRuns);
   const PlainResult inflated = fastest(inflateRuns);
+  const PlainResult safeInflated = fastest(safeInflateRuns);
 
   const double mb = 1024.0 * 1024.0;
   std::printf("corpus            %zu entries, %.1f MB, largest file %.1f MB\n", files.size(),
@@ -542,6 +552,10 @@ int main(int argc, char** argv) {
               " inflate alone %.2f MB/s\n",
               inflated.seconds, total / mb / inflated.seconds, inflated.cpuSeconds,
               total / mb / inflated.cpuSeconds, total / mb / inflated.deflateSeconds);
+  std::printf("  the same, saved through a temporary file as the pipeline saves: %.2f s  %.2f MB/s;"
+              " pipeline / that %.3f\n",
+              safeInflated.seconds, total / mb / safeInflated.seconds,
+              safeInflated.seconds / extract.seconds);
   std::printf("pipeline / plain  %.3f by the clock, %.3f by CPU time; by round:",
               inflated.seconds / extract.seconds, inflated.cpuSeconds / extract.cpu);
   for (size_t i = 0; i < extractRuns.size(); ++i)
