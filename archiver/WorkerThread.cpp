@@ -72,14 +72,19 @@ void WorkerRunner::RunQueued() {
 }
 
 void WorkerRunner::Report(WorkerThread* worker, HWND window, const std::function<void()>& report) {
+  bool post = true;
   {
     Locked hold(lock_);
     if (discardReports_) return;
     reporting_ = worker;
     report_ = &report;
     reportTaken_ = false;
+    // A window waiting for it takes it when its wait ends, at the latest.
+    post = !windowWaits_;
   }
-  if (!::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(worker), 0)) {
+  if (!post) {
+    ::WakeAllConditionVariable(&windowWake_);
+  } else if (!::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(worker), 0)) {
     // The window is gone (or its queue is full beyond repair): nobody will run the report.
     Locked hold(lock_);
     reporting_ = nullptr;
@@ -116,6 +121,15 @@ void WorkerRunner::DiscardReports() {
     discardReports_ = true;
   }
   ::WakeAllConditionVariable(&runnerWake_);
+}
+
+WorkerThread* WorkerRunner::WaitForReport(DWORD milliseconds) {
+  Locked hold(lock_);
+  windowWaits_ = true;
+  auto pending = [this] { return reporting_ != nullptr && !reportTaken_ && !discardReports_; };
+  if (!pending()) ::SleepConditionVariableSRW(&windowWake_, &lock_, milliseconds, 0);
+  windowWaits_ = false;
+  return pending() ? reporting_ : nullptr;
 }
 
 void WorkerRunner::EndWorker(WorkerThread* worker) {

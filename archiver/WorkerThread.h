@@ -39,7 +39,9 @@
 //
 // Under Wine every message, event and kernel wait is a round trip to the window server; the
 // lock and the condition variables are not. So a row costs one posted report and the messages
-// of its progress, and no event, APC or sent message.
+// of its progress, and no event, APC or sent message. After a report the window waits a moment
+// (WaitForReport) for the next one, which small rows send within a millisecond or two; a
+// report taken that way is not posted at all.
 //
 // Workers run one after another on one thread that the form keeps (WorkerRunner): starting a
 // worker queues it to that thread. Creating a thread for every file would cost more than
@@ -114,6 +116,10 @@ class WorkerRunner {
   void FinishReport();
   // Teardown: reports not yet taken are dropped, and a worker waiting for one goes on.
   void DiscardReports();
+  // On the window's thread: waits up to `milliseconds` for a report not yet taken and returns
+  // its worker (the report is then taken with TakeReport), or null. A report that comes
+  // meanwhile is not posted.
+  WorkerThread* WaitForReport(DWORD milliseconds);
 
  private:
   friend class WorkerThread;
@@ -139,6 +145,7 @@ class WorkerRunner {
   const std::function<void()>* report_ = nullptr;
   bool reportTaken_ = false;
   bool discardReports_ = false;
+  bool windowWaits_ = false;  // in WaitForReport
   WorkerCoders coders_;  // the running worker's only; freed after the thread has ended
 };
 

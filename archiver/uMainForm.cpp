@@ -142,7 +142,7 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST:
       return OnNcHitTest(msg, wp, lp);
     case kMsgReport:
-      RunReport(reinterpret_cast<WorkerThread*>(wp));
+      RunReports(reinterpret_cast<WorkerThread*>(wp));
       return 0;
     case kMsgProgress:
       OnProgress(static_cast<int>(wp), static_cast<uint32_t>(lp));
@@ -158,6 +158,19 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // ---- The worker boundary (see WorkerThread.h) ----
+
+void TfrmExtracter::RunReports(WorkerThread* worker) {
+  RunReport(worker);
+  // Rows of small files report again within a moment: such a report, taken here, spares the
+  // round trip through the window server that a posted one costs. For a sixtieth of a second
+  // at most, so that input and painting keep their turn.
+  const DWORD start = ::GetTickCount();
+  while (running_ && !closing_ && ::GetTickCount() - start < 16) {
+    WorkerThread* next = runner_.WaitForReport(2);
+    if (!next) break;
+    RunReport(next);
+  }
+}
 
 void TfrmExtracter::RunReport(WorkerThread* worker) {
   // Nothing is there for a report that was dropped at teardown or taken already; the worker

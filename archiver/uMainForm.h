@@ -154,6 +154,8 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
 
   // Worker boundary (see WorkerThread.h).
   void RunReport(WorkerThread* worker);
+  // RunReport, then the reports that follow within a moment.
+  void RunReports(WorkerThread* worker);
   void OnProgress(int percent, uint32_t serial);
   void RetireFinishedWorker(WorkerThread* worker);
   WorkerThread* CurrentWorker() const;
