@@ -206,7 +206,11 @@ void WorkerThread::PostPercent(int64_t done, int64_t total) {
   int value = static_cast<int>(
       std::nearbyint(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
   if (value == lastPercent_) return;
+  // Fifty a second are enough for the eye; each message costs the window a round trip.
+  DWORD now = ::GetTickCount();
+  if (lastPercent_ >= 0 && now - lastPost_ < 20) return;
   lastPercent_ = value;
+  lastPost_ = now;
   PostProgress(value);
 }
 

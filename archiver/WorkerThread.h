@@ -31,9 +31,9 @@
 //   - the worker's result fields (sizes, ratio, error text): written before the report, read
 //     in it;
 //   - the terminate-request flag: an atomic, set by the window, read by the worker;
-//   - progress values: posted as messages, tagged with the worker's serial so that a value
-//     from a finished worker never reaches the gauge; the last one (100) is not posted, the
-//     report sets it;
+//   - progress values: posted as messages, fifty a second at most, tagged with the worker's
+//     serial so that a value from a finished worker never reaches the gauge; the last one
+//     (100) is not posted, the report sets it;
 //   - the runner's queue, its report slot (the one report in flight) and the workers' end
 //     flags: under the runner's lock, with condition variables for the waits.
 //
@@ -185,7 +185,7 @@ class WorkerThread {
   // Hands a progress value to the window's thread.
   void PostProgress(int percent);
   // done of total as a whole percentage (halves to the even neighbour), posted only when it
-  // differs from the last one posted.
+  // differs from the last one posted and 20 ms have passed since.
   void PostPercent(int64_t done, int64_t total);
 
   std::unique_ptr<kbp::ByteBuffer> FSource;  // owned: the worker's whole input
@@ -201,6 +201,7 @@ class WorkerThread {
   HWND window_;
   WorkerRunner& runner_;
   int lastPercent_ = -1;
+  DWORD lastPost_ = 0;
   uint32_t serial_;
   std::atomic<bool> ended_{false};  // set when the worker is done, under the runner's lock
   bool started_ = false;
