@@ -149,25 +149,23 @@ double Seconds() {
   return double(now.QuadPart) / double(freq.QuadPart);
 }
 
+double Seconds(const FILETIME& t) {
+  return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+}
+
 // CPU time of the whole process (all its threads), user and kernel: on a shared machine it
 // shows the work done, where the wall clock also shows the neighbours.
 double ProcessCpuSeconds() {
   FILETIME created, exited, kernel, user;
   ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto seconds = [](const FILETIME& t) {
-    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
+  return Seconds(kernel) + Seconds(user);
 }
 
 // CPU time of the calling thread: the window's thread, in the pipeline runs.
 double ThreadCpuSeconds() {
   FILETIME created, exited, kernel, user;
   ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto seconds = [](const FILETIME& t) {
-    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
+  return Seconds(kernel) + Seconds(user);
 }
 
 double PeakWorkingSetMB() {
