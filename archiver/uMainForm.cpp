@@ -170,6 +170,21 @@ void TfrmExtracter::RunReports(WorkerThread* worker) {
     if (!next) break;
     RunReport(next);
   }
+  if (running_ && !closing_) LetInputAndPaintThrough();
+}
+
+void TfrmExtracter::LetInputAndPaintThrough() {
+  // The queue hands out posted messages before input and painting, and in a run of small rows
+  // the next report is always posted already: without this the window would neither paint
+  // nor take a click (the cancel button) until the run ends.
+  if (!(HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT)) & (QS_INPUT | QS_PAINT))) return;
+  MSG msg;
+  for (int i = 0; i < 64 && !closing_ &&
+                  ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_PAINT);
+       ++i) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
 }
 
 void TfrmExtracter::RunReport(WorkerThread* worker) {

@@ -156,6 +156,8 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void RunReport(WorkerThread* worker);
   // RunReport, then the reports that follow within a moment.
   void RunReports(WorkerThread* worker);
+  // Runs the input and paint messages waiting behind the posted reports.
+  void LetInputAndPaintThrough();
   void OnProgress(int percent, uint32_t serial);
   void RetireFinishedWorker(WorkerThread* worker);
   WorkerThread* CurrentWorker() const;

@@ -297,6 +297,42 @@ TEST_F(CompressTest, RowsDroppedDuringARunAreStored) {
   EXPECT_EQ(archive.entries[1].content, "dropped while the first file was compressed");
 }
 
+// A run of many small rows keeps the window painting: the rows' reports, posted one after the
+// other, would otherwise always come before painting (and before a click on the cancel
+// button) until the run ends.
+TEST_F(CompressTest, WindowPaintsDuringARunOfSmallRows) {
+  // Bytes without repeats: level 9 gets through them fastest, so the rows come quickest.
+  uint32_t x = 1;
+  for (int i = 0; i < 1500; ++i) {
+    std::string bytes(6000, '\0');
+    for (char& c : bytes) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    tree->File("many\\f" + std::to_string(i) + ".bin", bytes);
+  }
+  Drop({tree->Path("many")});
+  ::ShowWindow(form->hwnd(), SW_SHOWNA);
+  form->btnDoCompressClick(nullptr);
+  ASSERT_TRUE(form->Running());
+  // The list, a window of its own, has nothing else that would paint it.
+  const HWND list = form->list.hwnd();
+  ::InvalidateRect(list, nullptr, FALSE);
+  bool paintedDuringRun = false;
+  MSG msg;
+  const DWORD start = ::GetTickCount();
+  while (form->Running() && ::GetTickCount() - start < 120000) {
+    if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      continue;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+    RECT dirty;
+    if (form->Running() && !::GetUpdateRect(list, &dirty, FALSE)) paintedDuringRun = true;
+  }
+  ASSERT_FALSE(form->Running());
+  EXPECT_TRUE(paintedDuringRun);
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+}
+
 // A file that cannot be loaded when its row is reached is reported and left out; the run goes
 // on and the archive is valid.
 TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
