@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "EntryList/FindAllFiles.h"
+#include "TestFiles.h"
 #include "Messages.h"
 #include "UserSeam.h"
 #include "archive/Format.h"
@@ -327,25 +328,6 @@ PlainResult PlainInflate(const std::string& archivePath, const std::string& outD
   return result;
 }
 
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = ::FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "\\" + name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        ::DeleteFileA(child.c_str());
-      }
-    } while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
-  }
-  ::RemoveDirectoryA(path.c_str());
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   win::File fa = win::File::OpenRead(a.c_str()), fb = win::File::OpenRead(b.c_str());
   if (!fa.valid() || !fb.valid() || fa.Size() != fb.Size()) return false;
@@ -414,7 +396,7 @@ int main(int argc, char** argv) {
   }
   // The archive in a folder of its own: the extraction writes next to it.
   std::string workDir = std::string(temp) + "kbp-bench-work";
-  RemoveTree(workDir);
+  kbptest::RemoveTree(workDir);
   win::ForceDirectories((workDir + "\\pipeline").c_str());
   std::string archivePath = workDir + "\\pipeline\\kbp-bench.kbp";
   std::string plainPath = workDir + "\\plain.bin";
@@ -450,7 +432,7 @@ int main(int argc, char** argv) {
   // --pipeline-only: for looking at the pipeline alone with outside tools.
   PlainResult plain;
   if (Flag(argc, argv, "--pipeline-only")) {
-    RemoveTree(workDir);
+    kbptest::RemoveTree(workDir);
     std::printf("pipeline          %.2f s (CPU %.2f s)\n", pipelineSeconds, pipelineCpu);
     return done ? 0 : 1;
   }
@@ -497,13 +479,13 @@ int main(int argc, char** argv) {
         if (SameFile(f, extractedTree + f.substr(corpus.size()))) ++same;
       }
     }
-    RemoveTree(extractedTree);
+    kbptest::RemoveTree(extractedTree);
     inflateRuns.push_back(PlainInflate(archivePath, plainOut, false));
-    RemoveTree(workDir + "\\plain");
+    kbptest::RemoveTree(workDir + "\\plain");
     safeInflateRuns.push_back(PlainInflate(archivePath, plainOut, true));
-    RemoveTree(workDir + "\\plain");
+    kbptest::RemoveTree(workDir + "\\plain");
   }
-  RemoveTree(workDir);
+  kbptest::RemoveTree(workDir);
   auto fastest = [](const auto& runs) {
     size_t best = 0;
     for (size_t i = 1; i < runs.size(); ++i)

@@ -12,6 +12,7 @@
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
 #include "win32/File.h"
+#include "TestFiles.h"
 #include "win32/Paths.h"
 
 namespace test {
@@ -77,28 +78,6 @@ namespace {
 
 std::atomic<int> g_treeCount{0};
 
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = ::FindFirstFileA((path + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "\\" + name;
-      ::SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      // Links are removed, not followed.
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        RemoveTree(child);
-      } else if (!::DeleteFileA(child.c_str())) {
-        ::RemoveDirectoryA(child.c_str());
-      }
-    } while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
-  }
-  ::RemoveDirectoryA(path.c_str());
-}
-
 uint32_t Next(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
   return state >> 8;
@@ -112,11 +91,11 @@ TempTree::TempTree() {
   // Wine reuses process ids soon, so the time goes into the name too.
   root_ = std::string(base) + "kbp-pipeline-" + std::to_string(::GetCurrentProcessId()) + "-" +
           std::to_string(::GetTickCount()) + "-" + std::to_string(g_treeCount++);
-  RemoveTree(root_);
+  kbptest::RemoveTree(root_);
   win::ForceDirectories(root_.c_str());
 }
 
-TempTree::~TempTree() { RemoveTree(root_); }
+TempTree::~TempTree() { kbptest::RemoveTree(root_); }
 
 std::string TempTree::File(const std::string& relative, const std::string& bytes) {
   std::string path = Path(relative);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "win32/Handle.h"
+
 namespace kbptest {
 
 namespace {
@@ -12,8 +14,8 @@ namespace {
 void ListInto(const std::string& folder, const std::string& prefix,
               std::vector<std::string>* out) {
   WIN32_FIND_DATAA fd;
-  HANDLE h = ::FindFirstFileA((folder + "*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
+  win::FindHandle h(::FindFirstFileA((folder + "*").c_str(), &fd));
+  if (!h.valid()) return;
   do {
     std::string name = fd.cFileName;
     if (name == "." || name == "..") continue;
@@ -23,8 +25,7 @@ void ListInto(const std::string& folder, const std::string& prefix,
     } else {
       out->push_back(prefix + name);
     }
-  } while (::FindNextFileA(h, &fd));
-  ::FindClose(h);
+  } while (::FindNextFileA(h.get(), &fd));
 }
 
 }  // namespace
@@ -78,20 +79,24 @@ bool MakeFolder(const std::string& path) {
 void RemoveTree(const std::string& path) {
   std::string folder = path;
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  WIN32_FIND_DATAA fd;
-  HANDLE h = ::FindFirstFileA((folder + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = folder + name;
-      ::SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        ::DeleteFileA(child.c_str());
-    } while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
+  {
+    WIN32_FIND_DATAA fd;
+    win::FindHandle h(::FindFirstFileA((folder + "*").c_str(), &fd));
+    if (h.valid()) {
+      do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string child = folder + name;
+        ::SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // Links are removed, not followed.
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+          RemoveTree(child);
+        } else if (!::DeleteFileA(child.c_str())) {
+          ::RemoveDirectoryA(child.c_str());
+        }
+      } while (::FindNextFileA(h.get(), &fd));
+    }
   }
   ::RemoveDirectoryA(folder.c_str());
 }

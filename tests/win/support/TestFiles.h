@@ -26,6 +26,8 @@ class TempFolder {
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);
 bool MakeFolder(const std::string& path);
+// Removes a folder with everything in it (read-only files included); links below it are
+// removed, not followed.
 void RemoveTree(const std::string& path);
 // Every file and folder below `folder` (which ends with a backslash), relative to it, sorted;
 // folders end with a backslash.
