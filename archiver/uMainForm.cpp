@@ -202,9 +202,8 @@ void TfrmExtracter::RunReport(WorkerThread* worker) {
   // The worker is done with its input: its memory serves the next row.
   pool_.Give(worker->TakeSource());
   try {
-    // The previous row is finished first.
+    // Messages of the previous row come first.
     ShowHeldMessages();
-    RunDeferredWork();
     (*report)();
   } catch (...) {
     std::string text = CurrentExceptionText();
@@ -228,7 +227,8 @@ void TfrmExtracter::RunReport(WorkerThread* worker) {
 
 void TfrmExtracter::DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
                                      std::function<void(const kbp::ByteBuffer&)> work) {
-  RunDeferredWork();  // one at a time, in row order
+  // Registered as a report's last act and run by RunReport right after it, so at most one is
+  // ever pending, and rows finish in order.
   deferredOutput_ = std::move(output);
   deferredWork_ = std::move(work);
 }
@@ -304,11 +304,6 @@ void TfrmExtracter::StopWorkersForTeardown() {
 
 void TfrmExtracter::OnDestroy() {
   closing_ = true;
-  // A finished row whose output is still on its way is written all the same.
-  try {
-    RunDeferredWork();
-  } catch (...) {
-  }
   StopWorkersForTeardown();
   running_ = false;
   if (quitOnDestroy_) ::PostQuitMessage(0);

@@ -166,7 +166,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   // `output` once the report has let its worker go, and `output` then returns to the pool.
   void DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
                         std::function<void(const kbp::ByteBuffer&)> work);
-  // Runs the deferred work now if it is still pending.
+  // Runs the deferred work of the report just run, if it left any.
   void RunDeferredWork();
   // A message of the run; held while a worker runs outside its report (see WorkerThread.h).
   void ShowRunMessage(const std::string& text);
