@@ -60,6 +60,12 @@ bool File::Rename(const char* path, bool replace) const {
   return ::SetFileInformationByHandle(h_.get(), FileRenameInfo, info, sizeof buffer) != FALSE;
 }
 
+bool File::DeleteOnClose(bool remove) const {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(h_.get(), FileDispositionInfo, &info, sizeof info) != FALSE;
+}
+
 int64_t File::Size() const {
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(h_.get(), &size)) return -1;

@@ -41,6 +41,9 @@ class File {
   // Gives the open file the name `path` on the same volume; with `replace` a file of that name
   // is replaced, else the call fails with ERROR_ALREADY_EXISTS. For files from CreateNew.
   bool Rename(const char* path, bool replace) const;
+  // Marks the file to be removed when its last handle closes, or takes the mark back. For files
+  // from CreateNew; a file so marked vanishes also when the process dies while it is open.
+  bool DeleteOnClose(bool remove) const;
 
  private:
   explicit File(HANDLE h) : h_(h) {}

@@ -91,9 +91,32 @@ File CreateTemporaryFile(const char* folder, char (&path)[MAX_PATH + 1]) {
   return File();
 }
 
-}  // namespace
+DWORD LastErrorOr(DWORD fallback) {
+  DWORD e = ::GetLastError();
+  return e ? e : fallback;
+}
 
-DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
+// Writes a file that must not exist yet under its own name. The file carries the delete mark
+// until the last byte is written, so that nothing half-written is left under the name.
+// Returns false when the name is taken; `error` then stays 0.
+bool SaveNewFile(const char* target, const void* data, size_t size, DWORD& error) {
+  error = 0;
+  File out = File::CreateNew(target);
+  if (!out.valid()) {
+    DWORD e = ::GetLastError();
+    if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) return false;
+    error = e ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
+    return true;
+  }
+  if (!out.DeleteOnClose(true) || !out.Write(data, size) || !out.DeleteOnClose(false)) {
+    error = LastErrorOr(ERROR_WRITE_FAULT);
+    out.DeleteOnClose(true);  // for the case that taking the mark back was what failed
+  }
+  return true;
+}
+
+// Replaces an existing file through a temporary one in its folder.
+DWORD SaveOverExistingFile(const char* target, const void* data, size_t size) {
   char folder[MAX_PATH + 1];
   size_t n = FolderPartLength(target);
   if (n > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
@@ -101,31 +124,30 @@ DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
   folder[n] = 0;
   if (n == 0) std::strcpy(folder, ".");
 
-  auto lastError = [] {
-    DWORD e = ::GetLastError();
-    return e ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
-  };
   char temp[MAX_PATH + 1];
   File out = CreateTemporaryFile(folder, temp);
-  if (!out.valid()) return lastError();
-  DWORD error = out.Write(data, size) ? 0 : lastError();
-  // Renamed through the open handle: a new name first, which is the usual case and needs no
-  // look at the target; a file already there is replaced unless it is read-only or a folder.
-  if (!error && !out.Rename(target, false)) {
-    error = lastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-      DWORD attrs = ::GetFileAttributesA(target);
-      if (attrs != INVALID_FILE_ATTRIBUTES &&
-          (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-        error = ERROR_ACCESS_DENIED;
-      } else {
-        error = out.Rename(target, true) ? 0 : lastError();
-      }
+  if (!out.valid()) return LastErrorOr(ERROR_WRITE_FAULT);
+  DWORD error = out.Write(data, size) ? 0 : LastErrorOr(ERROR_WRITE_FAULT);
+  if (!error) {
+    DWORD attrs = ::GetFileAttributesA(target);
+    if (attrs != INVALID_FILE_ATTRIBUTES &&
+        (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+      error = ERROR_ACCESS_DENIED;
+    } else if (!out.Rename(target, true)) {
+      error = LastErrorOr(ERROR_WRITE_FAULT);
     }
   }
   out.Close();
   if (error) ::DeleteFileA(temp);
   return error;
+}
+
+}  // namespace
+
+DWORD SaveFileReplacing(const char* target, const void* data, size_t size) {
+  DWORD error = 0;
+  if (SaveNewFile(target, data, size, error)) return error;
+  return SaveOverExistingFile(target, data, size);
 }
 
 }  // namespace win

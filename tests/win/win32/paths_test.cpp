@@ -1,6 +1,7 @@
 // The file helpers against Wine's real file system.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "win32/File.h"
@@ -64,6 +65,43 @@ TEST_F(TempDir, SaveFileReplacingLeavesAReadOnlyFileAlone) {
   EXPECT_NE(win::SaveFileReplacing(target.c_str(), "new", 3), 0u);
   EXPECT_EQ(Read(target), "keep");
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TempDir, DeleteOnCloseMarkRemovesTheFileUnlessTakenBack) {
+  std::string dropped = dir_ + "dropped.bin", kept = dir_ + "kept.bin";
+  {
+    win::File f = win::File::CreateNew(dropped.c_str());
+    ASSERT_TRUE(f.valid());
+    ASSERT_TRUE(f.DeleteOnClose(true));
+    ASSERT_TRUE(f.Write("abc", 3));
+  }
+  {
+    win::File f = win::File::CreateNew(kept.c_str());
+    ASSERT_TRUE(f.valid());
+    ASSERT_TRUE(f.DeleteOnClose(true));
+    ASSERT_TRUE(f.Write("abc", 3));
+    ASSERT_TRUE(f.DeleteOnClose(false));
+  }
+  EXPECT_FALSE(win::IsFile(dropped.c_str()));
+  EXPECT_EQ(Read(kept), "abc");
+}
+
+// A write that fails half-way (here: the source buffer cannot be read) leaves no file under a
+// new name, keeps the file that was there, and leaves no temporary file behind.
+TEST_F(TempDir, SaveFileReplacingThatFailsHalfWayLeavesThingsAsTheyWere) {
+  const void* unreadable = reinterpret_cast<const void*>(static_cast<uintptr_t>(16));
+  std::string fresh = dir_ + "fresh.bin", existing = dir_ + "existing.bin";
+  ASSERT_EQ(win::SaveFileReplacing(existing.c_str(), "old", 3), 0u);
+
+  EXPECT_NE(win::SaveFileReplacing(fresh.c_str(), unreadable, 4096), 0u);
+  EXPECT_NE(win::SaveFileReplacing(existing.c_str(), unreadable, 4096), 0u);
+
+  EXPECT_FALSE(win::IsFile(fresh.c_str()));
+  EXPECT_EQ(Read(existing), "old");
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir_ + "*.tmp").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
 TEST_F(TempDir, SaveFileReplacingIntoAMissingFolderFailsCleanly) {
