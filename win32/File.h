@@ -42,7 +42,7 @@ class File {
   // is replaced, else the call fails with ERROR_ALREADY_EXISTS. For files from CreateNew.
   bool Rename(const char* path, bool replace) const;
   // Marks the file to be removed when its last handle closes, or takes the mark back. For files
-  // from CreateNew; a file so marked vanishes also when the process dies while it is open.
+  // from CreateNew.
   bool DeleteOnClose(bool remove) const;
 
  private:

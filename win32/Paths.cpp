@@ -96,9 +96,8 @@ DWORD LastErrorOr(DWORD fallback) {
   return e ? e : fallback;
 }
 
-// Writes a file that must not exist yet under its own name. The file carries the delete mark
-// until the last byte is written, so that nothing half-written is left under the name.
-// Returns false when the name is taken; `error` then stays 0.
+// Writes a file that must not exist yet under its own name; when the write fails, the file is
+// removed again. Returns false when the name is taken; `error` then stays 0.
 bool SaveNewFile(const char* target, const void* data, size_t size, DWORD& error) {
   error = 0;
   File out = File::CreateNew(target);
@@ -108,9 +107,13 @@ bool SaveNewFile(const char* target, const void* data, size_t size, DWORD& error
     error = e ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
     return true;
   }
-  if (!out.DeleteOnClose(true) || !out.Write(data, size) || !out.DeleteOnClose(false)) {
+  if (!out.Write(data, size)) {
     error = LastErrorOr(ERROR_WRITE_FAULT);
-    out.DeleteOnClose(true);  // for the case that taking the mark back was what failed
+    // Removed through the handle, so that a file someone else has put under the name since
+    // cannot be hit; by name only when that is refused.
+    bool marked = out.DeleteOnClose(true);
+    out.Close();
+    if (!marked) ::DeleteFileA(target);
   }
   return true;
 }

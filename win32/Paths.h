@@ -23,10 +23,9 @@ bool ForceDirectories(const char* path);
 bool ModulePath(char (&out)[MAX_PATH + 1]);
 
 // Saves the bytes so that a failed write neither leaves a half-written file under the target's
-// name nor destroys the file that was there. A new name is written in place while the file is
-// marked to vanish on close (also if the process dies), and the mark is taken back once all is
-// written; over an existing file the bytes go to a temporary file in the same folder, which is
-// moved over the target only when complete. A read-only target is left alone.
+// name nor destroys the file that was there. A new name is written in place and removed again
+// when the write fails; over an existing file the bytes go to a temporary file in the same
+// folder, which is moved over the target only when complete. A read-only target is left alone.
 // Returns 0 or the system error code.
 DWORD SaveFileReplacing(const char* target, const void* data, size_t size);
 
