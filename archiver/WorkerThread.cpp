@@ -79,8 +79,9 @@ void WorkerRunner::Report(WorkerThread* worker, HWND window, const std::function
     reporting_ = worker;
     report_ = &report;
     reportTaken_ = false;
-    // A window waiting for it takes it when its wait ends, at the latest.
-    post = !windowWaits_;
+    // A window waiting for it, or about to look, takes it without a message.
+    post = !windowWaits_ && !windowWatches_;
+    reportPosted_ = post;
   }
   if (!post) {
     ::WakeAllConditionVariable(&windowWake_);
@@ -121,6 +122,31 @@ void WorkerRunner::DiscardReports() {
     discardReports_ = true;
   }
   ::WakeAllConditionVariable(&runnerWake_);
+}
+
+void WorkerRunner::WatchForReports() {
+  Locked hold(lock_);
+  windowWatches_ = true;
+}
+
+void WorkerRunner::StopWatchingForReports(HWND window) {
+  WorkerThread* unposted = nullptr;
+  {
+    Locked hold(lock_);
+    windowWatches_ = false;
+    if (reporting_ && !reportTaken_ && !discardReports_ && !reportPosted_) {
+      unposted = reporting_;
+      reportPosted_ = true;
+    }
+  }
+  if (unposted && !::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(unposted), 0)) {
+    // The window is gone: nobody will run the report; its worker goes on.
+    {
+      Locked hold(lock_);
+      if (reporting_ == unposted && !reportTaken_) reporting_ = nullptr;
+    }
+    ::WakeAllConditionVariable(&runnerWake_);
+  }
 }
 
 WorkerThread* WorkerRunner::WaitForReport(DWORD milliseconds) {

@@ -120,6 +120,11 @@ class WorkerRunner {
   // its worker (the report is then taken with TakeReport), or null. A report that comes
   // meanwhile is not posted.
   WorkerThread* WaitForReport(DWORD milliseconds);
+  // On the window's thread: it looks at the report slot (WaitForReport) before it goes back to
+  // its message loop, so a report that comes meanwhile is not posted. StopWatchingForReports
+  // posts one that came and was not taken, so that it runs from the message loop.
+  void WatchForReports();
+  void StopWatchingForReports(HWND window);
 
  private:
   friend class WorkerThread;
@@ -146,6 +151,8 @@ class WorkerRunner {
   bool reportTaken_ = false;
   bool discardReports_ = false;
   bool windowWaits_ = false;  // in WaitForReport
+  bool windowWatches_ = false;  // between WatchForReports and StopWatchingForReports
+  bool reportPosted_ = false;  // kMsgReport went out for the report in flight
   WorkerCoders coders_;  // the running worker's only; freed after the thread has ended
 };
 

@@ -160,16 +160,19 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // ---- The worker boundary (see WorkerThread.h) ----
 
 void TfrmExtracter::RunReports(WorkerThread* worker) {
+  // Rows of small files report again within a moment, often while this thread still finishes
+  // the row before: such a report, taken here, spares the round trips through the window
+  // server that a posted one costs. For a sixtieth of a second at most, so that input and
+  // painting keep their turn.
+  runner_.WatchForReports();
   RunReport(worker);
-  // Rows of small files report again within a moment: such a report, taken here, spares the
-  // round trip through the window server that a posted one costs. For a sixtieth of a second
-  // at most, so that input and painting keep their turn.
   const DWORD start = ::GetTickCount();
   while (running_ && !closing_ && ::GetTickCount() - start < 16) {
     WorkerThread* next = runner_.WaitForReport(2);
     if (!next) break;
     RunReport(next);
   }
+  runner_.StopWatchingForReports(hwnd());
   if (running_ && !closing_) LetInputAndPaintThrough();
 }
 
