@@ -24,7 +24,21 @@ void TGauge::SetProgress(int value) {
   }
   if (value == FCurValue) return;
   FCurValue = value;
-  if (PercentDone() != before) Repaint();
+  if (PercentDone() != before) Refresh();
+}
+
+void TGauge::Refresh() {
+  // Changes that follow a paint within a fiftieth of a second (small rows set 100 and then 0
+  // within microseconds) are left to the window's next paint: the eye could not follow them,
+  // and each paint costs more than a small row's work.
+  if (painted_ && ::GetTickCount() - lastPaint_ < kMinPaintInterval) {
+    if (!paintPending_) {
+      Invalidate();
+      paintPending_ = true;
+    }
+    return;
+  }
+  Repaint();
 }
 
 int TGauge::PercentDone() const {
@@ -39,6 +53,9 @@ void TGauge::SetFont(HFONT font) {
 }
 
 void TGauge::Paint(HDC dc) {
+  painted_ = true;
+  paintPending_ = false;
+  lastPaint_ = ::GetTickCount();
   RECT r{0, 0, Width(), Height()};
   win::UniqueGdi<HBRUSH> white(::CreateSolidBrush(ColorToRGB(clWhite)));
   win::UniqueGdi<HBRUSH> frame(::CreateSolidBrush(::GetSysColor(COLOR_WINDOWFRAME)));

@@ -20,7 +20,8 @@ class TGauge : public GraphicControl {
 
   int Progress() const { return FCurValue; }
   // Clamps the value into 0..MaxValue; nothing happens when it is unchanged, and the bar is
-  // repainted (at once) only when the whole percentage changes.
+  // repainted only when the whole percentage changes: at once, or, within a fiftieth of a
+  // second of its last paint, with the window's next paint.
   void SetProgress(int value);
 
   // The whole percentage done, truncated.
@@ -34,6 +35,11 @@ class TGauge : public GraphicControl {
 
  private:
   static constexpr int FMinValue = 0;
+  static constexpr DWORD kMinPaintInterval = 20;  // milliseconds
+  void Refresh();
+  bool painted_ = false;
+  bool paintPending_ = false;  // invalidated, not yet painted
+  DWORD lastPaint_ = 0;
   int FMaxValue = 100;
   int FCurValue = 0;
   HFONT font_ = nullptr;

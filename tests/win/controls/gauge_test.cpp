@@ -81,6 +81,7 @@ TEST(Gauge, DrawsABlackBarOnWhiteInAFrame) {
   GaugeOnWindow t;
   t.gauge.SetProgress(50);
   HWND w = t.window.hwnd();
+  Settle(w);  // a change right after a paint shows with the window's next paint
   const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
   EXPECT_EQ(PixelAt(w, 10, 30), ::GetSysColor(COLOR_WINDOWFRAME));  // the frame
   EXPECT_EQ(PixelAt(w, 209, 30), ::GetSysColor(COLOR_WINDOWFRAME));
@@ -99,6 +100,28 @@ TEST(Gauge, DrawsABlackBarOnWhiteInAFrame) {
     }
   EXPECT_GT(whiteOnBar, 0);
   EXPECT_GT(blackBeyond, 0);
+}
+
+// Small rows set 100 and then 0 within microseconds: such a burst paints at once no more than
+// a few times, and the value it ends on shows with the window's next paint.
+TEST(Gauge, ABurstOfChangesPaintsOnceAndShowsTheLastValue) {
+  GaugeOnWindow t;
+  HWND w = t.window.hwnd();
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  t.gauge.SetProgress(0);
+  Settle(w);
+  t.gauge.paints = 0;
+  const DWORD start = ::GetTickCount();
+  for (int i = 0; i < 200; ++i) t.gauge.SetProgress(i % 2 ? 0 : 100);
+  t.gauge.SetProgress(100);
+  const DWORD took = ::GetTickCount() - start;
+  // One paint per fiftieth of a second that the burst took, and one to begin with.
+  EXPECT_LE(t.gauge.paints, 2 + static_cast<int>(took / 20)) << took << " ms";
+  Settle(w);
+  EXPECT_EQ(PixelAt(w, 205, 22), black);  // the bar runs to the end
+  t.gauge.SetProgress(0);
+  Settle(w);
+  EXPECT_EQ(PixelAt(w, 15, 22), white);
 }
 
 }  // namespace
