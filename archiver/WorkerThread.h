@@ -38,10 +38,13 @@
 //     flags: under the runner's lock, with condition variables for the waits.
 //
 // Under Wine every message, event and kernel wait is a round trip to the window server; the
-// lock and the condition variables are not. So a row costs one posted report and the messages
-// of its progress, and no event, APC or sent message. After a report the window waits a moment
-// (WaitForReport) for the next one, which small rows send within a millisecond or two; a
-// report taken that way is not posted at all.
+// lock and the condition variables are not. So a row costs at most one posted report and the
+// messages of its progress, and no event, APC or sent message. From a report until it goes
+// back to its message loop, the window looks at the report slot itself: it finishes the row
+// and then waits a moment (WaitForReport) for the next report, which small rows send within a
+// millisecond or two. A report that comes in that time is not posted at all; one still
+// waiting when the window stops looking is posted then (WatchForReports,
+// StopWatchingForReports).
 //
 // Workers run one after another on one thread that the form keeps (WorkerRunner): starting a
 // worker queues it to that thread. Creating a thread for every file would cost more than
