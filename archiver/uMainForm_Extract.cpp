@@ -286,7 +286,7 @@ bool TfrmExtracter::MakeEntryFolder(size_t row) {
 
 void TfrmExtracter::WriteEntry(size_t row, const kbp::ByteBuffer& bytes) {
   std::string target = TargetPath(row);
-  // Written to a temporary file and moved over the target once complete.
+  // A failed write leaves no half-written file and keeps the one that was there.
   if (DWORD error = win::SaveFileReplacing(target.c_str(), bytes.data(), bytes.size()))
     ShowRunMessage(CannotCreateText(target, error));
 }

@@ -264,8 +264,8 @@ PlainResult PlainZlib(const archiver::StringList& files, const std::string& outP
 
 // zlib inflate over the entries of the archive, each block read whole and inflated in
 // 102400-byte output pieces into a buffer of the entry's size, each file written at once:
-// created under its name, or (`safeWrite`) saved through a temporary file as the pipeline
-// saves it.
+// created under its name, or (`safeWrite`) saved as the pipeline saves it (SaveFileReplacing:
+// removed again when the write fails, a file already there replaced through a temporary one).
 PlainResult PlainInflate(const std::string& archivePath, const std::string& outDir,
                          bool safeWrite) {
   PlainResult result;
@@ -532,7 +532,7 @@ int main(int argc, char** argv) {
               " inflate alone %.2f MB/s\n",
               inflated.seconds, total / mb / inflated.seconds, inflated.cpuSeconds,
               total / mb / inflated.cpuSeconds, total / mb / inflated.deflateSeconds);
-  std::printf("  the same, saved through a temporary file as the pipeline saves: %.2f s  %.2f MB/s;"
+  std::printf("  the same, saved as the pipeline saves: %.2f s  %.2f MB/s;"
               " pipeline / that %.3f\n",
               safeInflated.seconds, total / mb / safeInflated.seconds,
               safeInflated.seconds / extract.seconds);
