@@ -60,9 +60,9 @@ bool File::Rename(const char* path, bool replace) const {
   return ::SetFileInformationByHandle(h_.get(), FileRenameInfo, info, sizeof buffer) != FALSE;
 }
 
-bool File::DeleteOnClose(bool remove) const {
+bool File::MarkForDeletion() const {
   FILE_DISPOSITION_INFO info = {};
-  info.DeleteFile = remove ? TRUE : FALSE;
+  info.DeleteFile = TRUE;
   return ::SetFileInformationByHandle(h_.get(), FileDispositionInfo, &info, sizeof info) != FALSE;
 }
 

@@ -41,9 +41,8 @@ class File {
   // Gives the open file the name `path` on the same volume; with `replace` a file of that name
   // is replaced, else the call fails with ERROR_ALREADY_EXISTS. For files from CreateNew.
   bool Rename(const char* path, bool replace) const;
-  // Marks the file to be removed when its last handle closes, or takes the mark back. For files
-  // from CreateNew.
-  bool DeleteOnClose(bool remove) const;
+  // Marks the file to be removed when its last handle closes. For files from CreateNew.
+  bool MarkForDeletion() const;
 
  private:
   explicit File(HANDLE h) : h_(h) {}

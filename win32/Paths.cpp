@@ -111,7 +111,7 @@ bool SaveNewFile(const char* target, const void* data, size_t size, DWORD& error
     error = LastErrorOr(ERROR_WRITE_FAULT);
     // Removed through the handle, so that a file someone else has put under the name since
     // cannot be hit; by name only when that is refused.
-    bool marked = out.DeleteOnClose(true);
+    bool marked = out.MarkForDeletion();
     out.Close();
     if (!marked) ::DeleteFileA(target);
   }

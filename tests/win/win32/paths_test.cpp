@@ -67,20 +67,15 @@ TEST_F(TempDir, SaveFileReplacingLeavesAReadOnlyFileAlone) {
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(TempDir, DeleteOnCloseMarkRemovesTheFileUnlessTakenBack) {
+TEST_F(TempDir, AFileMarkedForDeletionGoesWithItsHandle) {
   std::string dropped = dir_ + "dropped.bin", kept = dir_ + "kept.bin";
   {
     win::File f = win::File::CreateNew(dropped.c_str());
-    ASSERT_TRUE(f.valid());
-    ASSERT_TRUE(f.DeleteOnClose(true));
-    ASSERT_TRUE(f.Write("abc", 3));
-  }
-  {
-    win::File f = win::File::CreateNew(kept.c_str());
-    ASSERT_TRUE(f.valid());
-    ASSERT_TRUE(f.DeleteOnClose(true));
-    ASSERT_TRUE(f.Write("abc", 3));
-    ASSERT_TRUE(f.DeleteOnClose(false));
+    win::File g = win::File::CreateNew(kept.c_str());
+    ASSERT_TRUE(f.valid() && g.valid());
+    ASSERT_TRUE(f.Write("abc", 3) && g.Write("abc", 3));
+    ASSERT_TRUE(f.MarkForDeletion());
+    EXPECT_TRUE(win::IsFile(dropped.c_str()));  // until the handle closes
   }
   EXPECT_FALSE(win::IsFile(dropped.c_str()));
   EXPECT_EQ(Read(kept), "abc");
