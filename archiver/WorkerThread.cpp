@@ -79,17 +79,14 @@ void WorkerRunner::Report(WorkerThread* worker, HWND window, const std::function
     reporting_ = worker;
     report_ = &report;
     reportTaken_ = false;
-    // A window waiting for it, or about to look, takes it without a message.
-    post = !windowWaits_ && !windowWatches_;
+    // A window that looks at the slot anyway takes it without a message.
+    post = !windowWatches_;
     reportPosted_ = post;
   }
-  if (!post) {
+  if (post) {
+    PostReport(window, worker);
+  } else {
     ::WakeAllConditionVariable(&windowWake_);
-  } else if (!::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(worker), 0)) {
-    // The window is gone (or its queue is full beyond repair): nobody will run the report.
-    Locked hold(lock_);
-    reporting_ = nullptr;
-    return;
   }
   Locked hold(lock_);
   // A report that the window has taken is waited for even at teardown: it runs on the
@@ -139,22 +136,24 @@ void WorkerRunner::StopWatchingForReports(HWND window) {
       reportPosted_ = true;
     }
   }
-  if (unposted && !::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(unposted), 0)) {
-    // The window is gone: nobody will run the report; its worker goes on.
-    {
-      Locked hold(lock_);
-      if (reporting_ == unposted && !reportTaken_) reporting_ = nullptr;
-    }
-    ::WakeAllConditionVariable(&runnerWake_);
+  if (unposted) PostReport(window, unposted);
+}
+
+void WorkerRunner::PostReport(HWND window, WorkerThread* worker) {
+  if (::PostMessageA(window, kMsgReport, reinterpret_cast<WPARAM>(worker), 0)) return;
+  // The window is gone (or its queue is full beyond repair): nobody will run the report; its
+  // worker goes on.
+  {
+    Locked hold(lock_);
+    if (reporting_ == worker && !reportTaken_) reporting_ = nullptr;
   }
+  ::WakeAllConditionVariable(&runnerWake_);
 }
 
 WorkerThread* WorkerRunner::WaitForReport(DWORD milliseconds) {
   Locked hold(lock_);
-  windowWaits_ = true;
   auto pending = [this] { return reporting_ != nullptr && !reportTaken_ && !discardReports_; };
   if (!pending()) ::SleepConditionVariableSRW(&windowWake_, &lock_, milliseconds, 0);
-  windowWaits_ = false;
   return pending() ? reporting_ : nullptr;
 }
 

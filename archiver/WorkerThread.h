@@ -119,24 +119,26 @@ class WorkerRunner {
   void FinishReport();
   // Teardown: reports not yet taken are dropped, and a worker waiting for one goes on.
   void DiscardReports();
-  // On the window's thread: waits up to `milliseconds` for a report not yet taken and returns
-  // its worker (the report is then taken with TakeReport), or null. A report that comes
-  // meanwhile is not posted.
-  WorkerThread* WaitForReport(DWORD milliseconds);
   // On the window's thread: it looks at the report slot (WaitForReport) before it goes back to
   // its message loop, so a report that comes meanwhile is not posted. StopWatchingForReports
   // posts one that came and was not taken, so that it runs from the message loop.
   void WatchForReports();
   void StopWatchingForReports(HWND window);
+  // On the window's thread, between the two above: waits up to `milliseconds` for a report not
+  // yet taken and returns its worker (the report is then taken with TakeReport), or null.
+  WorkerThread* WaitForReport(DWORD milliseconds);
 
  private:
   friend class WorkerThread;
   void Queue(WorkerThread* worker);
   static DWORD WINAPI ThreadMain(void* self);
   void RunQueued();
-  // On the runner's thread: posts the worker's report and waits until it has run or was
-  // dropped.
+  // On the runner's thread: hands the worker's report over (posted unless the window watches)
+  // and waits until it has run or was dropped.
   void Report(WorkerThread* worker, HWND window, const std::function<void()>& report);
+  // Posts kMsgReport for the report in the slot; when that fails, the report is dropped and its
+  // worker goes on.
+  void PostReport(HWND window, WorkerThread* worker);
   // Marks the worker ended (its last touch of the object) and wakes a window that waits.
   void EndWorker(WorkerThread* worker);
   // On the window's thread: until the worker has ended.
@@ -153,7 +155,6 @@ class WorkerRunner {
   const std::function<void()>* report_ = nullptr;
   bool reportTaken_ = false;
   bool discardReports_ = false;
-  bool windowWaits_ = false;  // in WaitForReport
   bool windowWatches_ = false;  // between WatchForReports and StopWatchingForReports
   bool reportPosted_ = false;  // kMsgReport went out for the report in flight
   WorkerCoders coders_;  // the running worker's only; freed after the thread has ended
@@ -238,6 +239,5 @@ class WorkerYard {
   };
   std::vector<Retired> workers_;
 };
-
 
 }  // namespace archiver

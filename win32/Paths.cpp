@@ -102,9 +102,9 @@ bool SaveNewFile(const char* target, const void* data, size_t size, DWORD& error
   error = 0;
   File out = File::CreateNew(target);
   if (!out.valid()) {
-    DWORD e = ::GetLastError();
+    DWORD e = LastErrorOr(ERROR_WRITE_FAULT);
     if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) return false;
-    error = e ? e : static_cast<DWORD>(ERROR_WRITE_FAULT);
+    error = e;
     return true;
   }
   if (!out.Write(data, size)) {
