@@ -10,7 +10,10 @@
 namespace kbp {
 
 EntryDeflater::EntryDeflater(ByteBuffer* target, CodecObserver* observer)
-    : target_(target), observer_(observer) {}
+    : observer_(observer) {
+  bufferSink_.buffer = target;
+  sink_ = &bufferSink_;
+}
 
 EntryDeflater::~EntryDeflater() {
   if (z_) deflateEnd(z_);
@@ -19,7 +22,12 @@ EntryDeflater::~EntryDeflater() {
 }
 
 Error EntryDeflater::Start(ByteBuffer* target, CodecObserver* observer) {
-  target_ = target;
+  bufferSink_.buffer = target;
+  return Start(&bufferSink_, observer);
+}
+
+Error EntryDeflater::Start(ByteSink* sink, CodecObserver* observer) {
+  sink_ = sink;
   observer_ = observer;
   return Start();
 }
@@ -41,11 +49,14 @@ Error EntryDeflater::Start() {
   }
   z_->next_out = piece_;
   z_->avail_out = kOutputPieceSize;
+  consumed_ = 0;
+  produced_ = 0;
   return Error::None;
 }
 
 Error EntryDeflater::Flush(size_t n) {
-  if (!target_->Append(piece_, n)) return Error::NoMemory;
+  if (!sink_->Write(piece_, n)) return sink_ == &bufferSink_ ? Error::NoMemory : Error::Io;
+  produced_ += static_cast<int64_t>(n);
   z_->next_out = piece_;
   z_->avail_out = kOutputPieceSize;
   return Error::None;
@@ -55,7 +66,10 @@ Error EntryDeflater::Feed(const void* data, size_t size) {
   z_->next_in = static_cast<Bytef*>(const_cast<void*>(data));
   z_->avail_in = static_cast<uInt>(size);
   while (z_->avail_in > 0) {
-    if (deflate(z_, Z_NO_FLUSH) == Z_STREAM_ERROR) return Error::Damaged;
+    uInt before = z_->avail_in;
+    int rc = deflate(z_, Z_NO_FLUSH);
+    consumed_ += before - z_->avail_in;
+    if (rc == Z_STREAM_ERROR) return Error::Damaged;
     if (z_->avail_out == 0) {
       if (Error e = Flush(kOutputPieceSize); e != Error::None) return e;
       if (observer_) observer_->Progress(Consumed());
@@ -65,11 +79,11 @@ Error EntryDeflater::Feed(const void* data, size_t size) {
 }
 
 float EntryDeflater::Rate() const {
-  if (!z_ || z_->total_in == 0) return 0.0f;
-  return static_cast<float>((1.0 - double(z_->total_out) / double(z_->total_in)) * 100.0);
+  if (consumed_ == 0) return 0.0f;
+  // Out so far: the pieces handed on and what waits in the current one.
+  int64_t out = produced_ + static_cast<int64_t>(kOutputPieceSize - z_->avail_out);
+  return static_cast<float>((1.0 - double(out) / double(consumed_)) * 100.0);
 }
-
-int64_t EntryDeflater::Consumed() const { return z_ ? static_cast<int64_t>(z_->total_in) : 0; }
 
 Error EntryDeflater::Finish() {
   z_->next_in = nullptr;

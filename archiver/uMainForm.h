@@ -22,6 +22,7 @@
 #include "BufferPool.h"
 #include "FilePrefetch.h"
 #include "FormControls.h"
+#include "RunTexts.h"
 #include "UserSeam.h"
 #include "WorkerThread.h"
 #include "archive/ByteBuffer.h"
@@ -45,15 +46,6 @@ class ShellRegistry;
 // The entry list's control and the progress gauge.
 using EntryListView = controls::TListViewEx;
 using Gauge = controls::TGauge;
-
-// Positions of the sub-items of an entry row.
-enum EntrySubItem : size_t {
-  kSubSize = 0,        // size text; "-" marks a folder
-  kSubSource = 1,      // full path on disk (rows of a drop)
-  kSubStatus = 2,      // status text
-  kSubOffset = 3,      // block offset (rows of an index)
-  kSubStored = 4,      // stored size (rows of an index)
-};
 
 class TfrmExtracter : public win::Window, private CompressReports, private DecompressReports {
  public:

@@ -1,0 +1,69 @@
+#include "SelfExtractor.h"
+
+#include <memory>
+
+#include "ErrorText.h"
+#include "archive/Format.h"
+#include "win32/LongPath.h"
+#include "win32/Text.h"
+
+namespace archiver {
+
+namespace {
+
+std::string Shown(const std::wstring& path) { return win::Cp949OrMarked(path); }
+
+// Copies `count` bytes from the current position of `from` to `to`, in pieces.
+void CopyBytes(const win::File& from, const std::wstring& fromPath, const win::File& to,
+               const std::wstring& toPath, int64_t count) {
+  constexpr size_t kPiece = 1 << 20;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  while (count > 0) {
+    size_t n = count < static_cast<int64_t>(kPiece) ? static_cast<size_t>(count) : kPiece;
+    if (!from.Read(buffer.get(), n)) throw AppError(CannotReadText(Shown(fromPath), ::GetLastError()));
+    if (!to.Write(buffer.get(), n)) throw AppError(CannotWriteText(Shown(toPath), ::GetLastError()));
+    count -= static_cast<int64_t>(n);
+  }
+}
+
+}  // namespace
+
+void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
+                        const win::File* archive) {
+  win::File stub = win::File::OpenRead(stubPath.c_str(), win::File::Share::All);
+  if (!stub.valid()) throw AppError(CannotOpenText(Shown(stubPath), ::GetLastError()));
+  int64_t stubLength = stub.Size();
+  if (stubLength < 0) throw AppError(CannotReadText(Shown(stubPath), ::GetLastError()));
+
+  win::File opened;
+  if (!archive) {
+    opened = win::File::OpenRead(archivePath.c_str(), win::File::Share::All);
+    if (!opened.valid()) throw AppError(CannotOpenText(Shown(archivePath), ::GetLastError()));
+    archive = &opened;
+  }
+  int64_t archiveLength = archive->Size();
+  if (archiveLength < 0 || !stub.Seek(0) || !archive->Seek(0))
+    throw AppError(CannotReadText(Shown(archivePath), ::GetLastError()));
+
+  // The archive's path without its last four characters, and ".exe".
+  std::wstring outPath =
+      archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + L".exe";
+  win::File out = win::File::Create(outPath.c_str());
+  if (!out.valid()) throw AppError(CannotCreateText(Shown(outPath), ::GetLastError()));
+  try {
+    CopyBytes(stub, stubPath, out, outPath, stubLength);
+    CopyBytes(*archive, archivePath, out, outPath, archiveLength);
+    uint8_t length[kbp::kStubLengthSize];
+    kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
+    if (!out.Write(length, sizeof length))
+      throw AppError(CannotWriteText(Shown(outPath), ::GetLastError()));
+  } catch (...) {
+    // An incomplete self-extractor would not run: it does not stay.
+    out.Close();
+    win::SystemPath p(outPath.c_str());
+    if (p.get()) ::DeleteFileW(p.get());
+    throw;
+  }
+}
+
+}  // namespace archiver

@@ -1,0 +1,16 @@
+// Writing a self-extractor: the stub "start.dat", the archive, the stub length.
+#pragma once
+
+#include <string>
+
+#include "win32/File.h"
+
+namespace archiver {
+
+// Writes `archivePath` less its last four characters, plus ".exe", from the stub at `stubPath`
+// and the archive (`archive` when given and open, else read from its path). Throws AppError on
+// failure and then leaves no output file behind.
+void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
+                        const win::File* archive);
+
+}  // namespace archiver

@@ -1,0 +1,320 @@
+// Compression runs without a window: the archive is the same for any number of workers, rows
+// and messages come in row order, cancel, failures in the middle, rows added during a run.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CompressRun.h"
+#include "FormatByteSize.h"
+#include "Messages.h"
+#include "PipelineTestSupport.h"
+#include "RunTexts.h"
+#include "TestFiles.h"
+#include "win32/Text.h"
+
+namespace test {
+namespace {
+
+using archiver::CompressEntry;
+using archiver::CompressRun;
+using archiver::CompressSettings;
+using archiver::RunEvent;
+
+// 압축하지 못한 파일: and 개
+const char kBytesLeftOut[] =
+    "\xbe\xd0\xc3\xe0\xc7\xcf\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc6\xc4\xc0\xcf\x3a\x20";
+const char kBytesPieces[] = "\xb0\xb3";
+
+std::wstring Wide(const std::string& path) {
+  std::wstring wide;
+  EXPECT_TRUE(win::FromCp949(path, &wide)) << path;
+  return wide;
+}
+
+struct Outcome {
+  std::vector<RunEvent> events;
+  std::vector<int> gauges;
+  int64_t archiveBytes = 0;
+  size_t workers = 0;
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> r;
+    for (const RunEvent& e : events)
+      if (e.kind == RunEvent::Message || e.kind == RunEvent::Error) r.push_back(e.text);
+    return r;
+  }
+  // The rows whose status became "done", in the order the events came.
+  std::vector<size_t> DoneRows() const {
+    std::vector<size_t> r;
+    for (const RunEvent& e : events)
+      if (e.kind == RunEvent::RowText && e.sub == archiver::kSubStatus &&
+          e.text != kBytesCompressing)
+        r.push_back(e.row);
+    return r;
+  }
+  bool Has(RunEvent::Kind kind) const {
+    for (const RunEvent& e : events)
+      if (e.kind == kind) return true;
+    return false;
+  }
+};
+
+class CompressRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree = std::make_unique<TempTree>();
+    tree->Folder("out");
+  }
+  std::string ArchivePath() { return tree->Path("out\\result.kbp"); }
+  // A row for a file or folder of the tree, captioned with its relative path.
+  CompressEntry Row(const std::string& relative) {
+    return {relative, Wide(tree->Path(relative)), "size"};
+  }
+  Outcome Compress(std::vector<CompressEntry> rows, size_t workers,
+                   const std::function<void(CompressRun&, const RunEvent&)>& onEvent = nullptr,
+                   const std::function<DWORD(int64_t, size_t)>& writeCheck = nullptr) {
+    CompressSettings settings;
+    settings.archivePath = Wide(ArchivePath());
+    settings.workers = workers;
+    settings.writeCheck = writeCheck;
+    CompressRun run(nullptr, settings, std::move(rows));
+    run.Start();
+    Outcome out;
+    out.workers = run.WorkerCount();
+    archiver::DriveToEnd(
+        run,
+        [&](const RunEvent& e) {
+          out.events.push_back(e);
+          if (onEvent) onEvent(run, e);
+        },
+        [&](int g) { out.gauges.push_back(g); });
+    out.archiveBytes = run.ArchiveBytes();
+    return out;
+  }
+
+  std::unique_ptr<TempTree> tree;
+};
+
+TEST(RunTexts, EndingsWithACountAreCodePage949Bytes) {
+  EXPECT_EQ(archiver::CompressDoneText(0), kBytesCompressDone);
+  EXPECT_EQ(archiver::CompressDoneText(7),
+            std::string(kBytesCompressDone) + "\r\n" + kBytesLeftOut + "7" + kBytesPieces);
+}
+
+// Blocks are appended in row order whatever the number of workers: the archive is byte for
+// byte the same. A slow text file first makes the other workers run ahead of it, and a file of
+// noise behind it spills past its first megabyte into a temporary file.
+TEST_F(CompressRunTest, ArchiveIsTheSameForOneTwoAndFourWorkers) {
+  std::vector<CompressEntry> rows;
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"d\\big.txt", TextBytes(6 << 20, 1)},
+      {"d\\noise.bin", NoiseBytes(3 << 20, 2)},
+      {"d\\empty.txt", ""},
+      {"d\\small.txt", std::string(1000, 'x')},
+      {"d\\c102400.bin", TextBytes(102400, 3)},
+      {"d\\c102401.bin", TextBytes(102401, 4)},
+      {"d\\\xc7\xd1\xb1\xdb.txt", "korean"},  // 한글.txt
+  };
+  for (int i = 0; i < 20; ++i)
+    files.push_back({"d\\many\\f" + std::to_string(i) + ".txt", TextBytes(5000 + i, 10 + i)});
+  tree->Folder("d");
+  rows.push_back(Row("d"));
+  for (auto& f : files) {
+    tree->File(f.first, f.second);
+    rows.push_back(Row(f.first));
+  }
+  rows.push_back(Row("d\\many"));  // a folder row after its files: its line comes there
+  const size_t rowCount = rows.size();
+
+  std::string first;
+  for (size_t workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE(workers);
+    DeleteFileA(ArchivePath().c_str());
+    Outcome out = Compress(rows, workers);
+    EXPECT_EQ(out.workers, workers);
+    std::string bytes = ReadFileBytes(ArchivePath());
+    EXPECT_EQ(out.archiveBytes, static_cast<int64_t>(bytes.size()));
+    if (first.empty()) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "the archive differs from the one-worker run";
+    }
+    ReadArchive archive = ReadArchiveFile(ArchivePath());
+    ASSERT_TRUE(archive.ok) << archive.problem;
+    ASSERT_EQ(archive.entries.size(), rowCount);
+    EXPECT_EQ(archive.entries[0].kind, "DIRECTORY");
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(archive.entries[i + 1].path, files[i].first);
+      EXPECT_TRUE(archive.entries[i + 1].content == files[i].second) << files[i].first;
+    }
+    EXPECT_EQ(archive.entries.back().path, "d\\many");
+
+    // Every row finishes once, in row order; the run ends with the box, Explorer, closing.
+    std::vector<size_t> done = out.DoneRows();
+    ASSERT_EQ(done.size(), rowCount);
+    for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], i);
+    EXPECT_EQ(out.Boxes(), std::vector<std::string>{kBytesCompressDone});
+    ASSERT_GE(out.events.size(), 3u);
+    const RunEvent* end = &out.events[out.events.size() - 3];
+    EXPECT_EQ(end[0].kind, RunEvent::Explorer);
+    EXPECT_EQ(end[0].text, tree->Path("out\\"));
+    EXPECT_EQ(end[0].folder, tree->Path("out\\"));
+    EXPECT_EQ(end[1].kind, RunEvent::Close);
+    EXPECT_EQ(end[2].kind, RunEvent::Ended);
+    // The row texts of one file.
+    for (const RunEvent& e : out.events) {
+      if (e.kind == RunEvent::RowText && e.row == 3 && e.sub == archiver::kSubSize) {
+        EXPECT_EQ(e.text, "size / 8.00 Bytes");
+      }
+    }
+    ASSERT_FALSE(out.gauges.empty());
+    EXPECT_EQ(out.gauges.back(), 100);
+    // No spill is left behind.
+    EXPECT_EQ(kbptest::ListTree(tree->Path("out\\")), std::vector<std::string>{"result.kbp"});
+  }
+}
+
+// Cancel before the first block is done, in the middle and after the last row: the archive
+// keeps the blocks appended so far (no index, no trailer), the box gives their bytes.
+TEST_F(CompressRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
+  const std::string small = TextBytes(20000, 11);
+  tree->File("c\\1-small.txt", small);
+  tree->File("c\\2-big.txt", TextBytes(8 << 20, 12));
+  tree->File("c\\3-last.txt", "last");
+  const std::string smallBlock = DeflateBytes(small);
+  struct Case {
+    const char* name;
+    bool bigFirst;
+    // Cancels when this event comes (row done, or the end's box).
+    std::function<bool(const RunEvent&)> when;
+    std::string archive;  // expected bytes; empty: a whole archive
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {"before the first", true, [](const RunEvent& e) { return e.kind == RunEvent::RowText; },
+       "", std::string(kBytesCancelled) + "0"},
+      {"in the middle", false,
+       [](const RunEvent& e) {
+         return e.kind == RunEvent::RowText && e.row == 0 && e.sub == archiver::kSubStatus &&
+                e.text != kBytesCompressing;
+       },
+       smallBlock, std::string(kBytesCancelled) + std::to_string(smallBlock.size())},
+      {"after the last", false, [](const RunEvent& e) { return e.kind == RunEvent::Message; }, "",
+       kBytesCompressDone},
+  };
+  for (const Case& c : cases) {
+    for (size_t workers : {1u, 2u}) {
+      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+      std::vector<CompressEntry> rows;
+      if (c.bigFirst) rows.push_back(Row("c\\2-big.txt"));
+      rows.push_back(Row("c\\1-small.txt"));
+      if (!c.bigFirst) rows.push_back(Row("c\\2-big.txt"));
+      rows.push_back(Row("c\\3-last.txt"));
+      Outcome out = Compress(rows, workers, [&](CompressRun& run, const RunEvent& e) {
+        if (c.when(e)) run.Cancel();
+      });
+      EXPECT_EQ(out.Boxes(), std::vector<std::string>{c.box});
+      std::string bytes = ReadFileBytes(ArchivePath());
+      if (c.box == kBytesCompressDone) {
+        EXPECT_TRUE(out.Has(RunEvent::Close));
+        EXPECT_TRUE(ReadArchiveFile(ArchivePath()).ok);
+      } else {
+        EXPECT_FALSE(out.Has(RunEvent::Close));
+        EXPECT_FALSE(out.Has(RunEvent::Explorer));
+        EXPECT_TRUE(bytes == c.archive) << bytes.size() << " bytes";
+      }
+      EXPECT_EQ(out.events.back().kind, RunEvent::Ended);
+      EXPECT_EQ(kbptest::ListTree(tree->Path("out\\")), std::vector<std::string>{"result.kbp"});
+    }
+  }
+}
+
+// A file that cannot be read is reported in its place and left out; the run goes on. The
+// first five such files get a box, later ones are counted in the last box.
+TEST_F(CompressRunTest, FilesThatCannotBeReadAreReportedInRowOrderAndCounted) {
+  std::vector<CompressEntry> rows;
+  std::vector<HANDLE> locks;
+  std::vector<std::string> lockedPaths;
+  for (int i = 0; i < 8; ++i) {
+    std::string name = "f\\" + std::to_string(i) + ".txt";
+    std::string path = tree->File(name, TextBytes(30000, 50 + i));
+    rows.push_back(Row(name));
+    if (i == 0 || i == 7) continue;  // the first and the last are read
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    locks.push_back(h);
+    lockedPaths.push_back(path);
+  }
+  Outcome out = Compress(rows, 2);
+  for (HANDLE h : locks) CloseHandle(h);
+
+  std::vector<std::string> boxes = out.Boxes();
+  ASSERT_EQ(boxes.size(), 6u);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(boxes[i].rfind("Cannot open file \"" + lockedPaths[i] + "\". ", 0), 0u) << boxes[i];
+  EXPECT_EQ(boxes[5], archiver::CompressDoneText(6));
+  // The first box comes after row 0 is done and before row 7 is.
+  size_t firstBox = 0, row0 = 0, row7 = 0;
+  for (size_t i = 0; i < out.events.size(); ++i) {
+    const RunEvent& e = out.events[i];
+    if (e.kind == RunEvent::Error && !firstBox) firstBox = i;
+    if (e.kind == RunEvent::RowText && e.sub == archiver::kSubStatus && e.text != kBytesCompressing)
+      (e.row == 0 ? row0 : row7) = i;
+  }
+  EXPECT_LT(row0, firstBox);
+  EXPECT_LT(firstBox, row7);
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 2u);
+  EXPECT_EQ(archive.entries[0].path, "f\\0.txt");
+  EXPECT_EQ(archive.entries[1].path, "f\\7.txt");
+}
+
+// A write to the archive that fails (through the write seam) ends the run with its error; the
+// archive is closed and no temporary file stays.
+TEST_F(CompressRunTest, WriteThatFailsEndsTheRunWithItsError) {
+  for (const char* file : {"w\\a.txt", "w\\b.txt", "w\\c.txt"})
+    tree->File(file, NoiseBytes(2 << 20, 60));
+  for (size_t workers : {1u, 2u}) {
+    SCOPED_TRACE(workers);
+    Outcome out = Compress({Row("w\\a.txt"), Row("w\\b.txt"), Row("w\\c.txt")}, workers, nullptr,
+                           [](int64_t position, size_t) -> DWORD {
+                             return position > (3 << 20) ? ERROR_DISK_FULL : 0;
+                           });
+    std::vector<std::string> boxes = out.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Cannot write file \"" + ArchivePath() + "\". ", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].back(), '.');
+    EXPECT_EQ(out.events.back().kind, RunEvent::Ended);
+    EXPECT_FALSE(out.Has(RunEvent::Close));
+    EXPECT_EQ(kbptest::ListTree(tree->Path("out\\")), std::vector<std::string>{"result.kbp"});
+    EXPECT_TRUE(DeleteFileA(ArchivePath().c_str()));
+  }
+}
+
+TEST_F(CompressRunTest, RowsAddedDuringARunAreCompressed) {
+  tree->File("big.txt", TextBytes(4 << 20, 21));
+  tree->File("late1.txt", "dropped while the first file was compressed");
+  tree->Folder("late-folder");
+  CompressSettings settings;
+  settings.archivePath = Wide(ArchivePath());
+  settings.workers = 2;
+  CompressRun run(nullptr, settings, {Row("big.txt")});
+  run.Start();
+  EXPECT_TRUE(run.Add({Row("late1.txt"), Row("late-folder")}));
+  std::vector<RunEvent> events;
+  archiver::DriveToEnd(run, [&](const RunEvent& e) { events.push_back(e); });
+  // The run has passed its last row: a later drop is only listed.
+  EXPECT_FALSE(run.Add({Row("late1.txt")}));
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 3u);
+  EXPECT_EQ(archive.entries[1].content, "dropped while the first file was compressed");
+  EXPECT_EQ(archive.entries[2].kind, "DIRECTORY");
+}
+
+}  // namespace
+}  // namespace test
