@@ -2,7 +2,6 @@
 // that no real archive reaches. Blocks are read in pieces and output is handed on in pieces, so
 // a bomb costs the bound, not its inflated size.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -20,43 +19,8 @@ using kbptest::Deflate;
 using kbptest::Le32;
 using kbptest::Pattern;
 
-// A segment of raw deflate data that ends on a byte boundary with the history reset (a full
-// flush), so that segments can be put one after another.
-std::string RawSegment(const std::string& in) {
-  z_stream z = {};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, in.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
-  EXPECT_EQ(z.avail_in, 0u);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
-}
-
-// A zlib stream of `head` and then `size` copies of `c`, made of one compressed megabyte used
-// again and again: the shape of a bomb, which inflates to a thousand times its size.
 std::string Flood(uint64_t size, char c = 0, const std::string& head = "") {
-  const std::string megabyte(1 << 20, c);
-  const std::string segment = RawSegment(megabyte);
-  const uLong megabyteAdler = adler32(1, reinterpret_cast<const Bytef*>(megabyte.data()),
-                                      static_cast<uInt>(megabyte.size()));
-  std::string out = "\x78\xDA" + RawSegment(head);
-  uLong adler = adler32(1, reinterpret_cast<const Bytef*>(head.data()),
-                        static_cast<uInt>(head.size()));
-  for (; size >= megabyte.size(); size -= megabyte.size()) {
-    out += segment;
-    adler = adler32_combine(adler, megabyteAdler, static_cast<z_off_t>(megabyte.size()));
-  }
-  out += RawSegment(megabyte.substr(0, static_cast<size_t>(size)));
-  adler = adler32(adler, reinterpret_cast<const Bytef*>(megabyte.data()),
-                  static_cast<uInt>(size));
-  out += std::string("\x03\x00", 2);  // the last block: empty, fixed codes
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(adler >> shift & 0xFF);
-  return out;
+  return kbptest::DeflateRepeated(size, c, head);
 }
 
 // Keeps what it is given (up to a point), the sizes of the pieces, and can fail on a piece.
