@@ -1,6 +1,9 @@
 #include "File.h"
 
 #include <cstring>
+#include <cwchar>
+
+#include "LongPath.h"
 
 namespace win {
 
@@ -19,6 +22,60 @@ DWORD ShareMode(File::Share s) {
 constexpr DWORD kMaxTransfer = 64u << 20;
 
 }  // namespace
+
+File File::OpenRead(const wchar_t* path, Share share) {
+  SystemPath p(path);
+  if (!p.get()) return File();
+  return File(::CreateFileW(p.get(), GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+File File::Create(const wchar_t* path, Share share) {
+  SystemPath p(path);
+  if (!p.get()) return File();
+  return File(::CreateFileW(p.get(), GENERIC_READ | GENERIC_WRITE, ShareMode(share), nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+File File::CreateNew(const wchar_t* path) {
+  SystemPath p(path);
+  if (!p.get()) return File();
+  return File(::CreateFileW(p.get(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool File::Rename(const wchar_t* path, bool replace) const {
+  // The new name goes down as a full NT path ("\??\C:\..." or "\??\UNC\server\..."),
+  // which every version takes; the full path also folds doubled backslashes.
+  wchar_t full[kMaxPathLength + 1];
+  DWORD n = ::GetFullPathNameW(path, kMaxPathLength + 1, full, nullptr);
+  if (n == 0) return false;
+  if (n > kMaxPathLength) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const wchar_t* rest = full;
+  const wchar_t* prefix = L"\\??\\";
+  if (std::wcsncmp(full, L"\\\\?\\", 4) == 0) {
+    rest = full + 4;  // already in the form "\\?\C:\..." or "\\?\UNC\..."
+    n -= 4;
+  } else if (full[0] == L'\\' && full[1] == L'\\') {
+    prefix = L"\\??\\UNC\\";
+    rest = full + 2;
+    n -= 2;
+  }
+  const size_t prefixLength = std::wcslen(prefix);
+  constexpr size_t kBufferSize =
+      sizeof(FILE_RENAME_INFO) + (8 + kMaxPathLength + 1) * sizeof(wchar_t);
+  alignas(FILE_RENAME_INFO) unsigned char buffer[kBufferSize] = {};
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>((prefixLength + n) * sizeof(wchar_t));
+  std::memcpy(info->FileName, prefix, prefixLength * sizeof(wchar_t));
+  std::memcpy(info->FileName + prefixLength, rest, (n + 1) * sizeof(wchar_t));
+  return ::SetFileInformationByHandle(h_.get(), FileRenameInfo, info, sizeof buffer) != FALSE;
+}
 
 File File::OpenRead(const char* path, Share share) {
   return File(::CreateFileA(path, GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,

@@ -22,10 +22,15 @@ class File {
 
   File() = default;
   // An existing file, for reading.
-  static File OpenRead(const char* path, Share share = Share::All);
+  static File OpenRead(const wchar_t* path, Share share = Share::All);
   // A new file, or an existing one truncated; read and write access.
+  static File Create(const wchar_t* path, Share share = Share::None);
+  // A new file that must not exist yet; it may be renamed through the handle (Rename) and
+  // removed through it (MarkForDeletion).
+  static File CreateNew(const wchar_t* path);
+  // The same through the ANSI calls, for callers not yet moved to wide paths.
+  static File OpenRead(const char* path, Share share = Share::All);
   static File Create(const char* path, Share share = Share::None);
-  // A new file that must not exist yet; it may be renamed through the handle (Rename).
   static File CreateNew(const char* path);
 
   bool valid() const { return h_.valid(); }
@@ -40,6 +45,7 @@ class File {
   bool ReadAt(int64_t pos, void* dst, size_t n) const { return Seek(pos) && Read(dst, n); }
   // Gives the open file the name `path` on the same volume; with `replace` a file of that name
   // is replaced, else the call fails with ERROR_ALREADY_EXISTS. For files from CreateNew.
+  bool Rename(const wchar_t* path, bool replace) const;
   bool Rename(const char* path, bool replace) const;
   // Marks the file to be removed when its last handle closes. For files from CreateNew.
   bool MarkForDeletion() const;

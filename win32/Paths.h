@@ -1,12 +1,23 @@
-// Path helpers over plain ANSI strings (no STL, so the stub can use them too). Paths are at
-// most MAX_PATH characters, as for every ANSI file call.
+// Path helpers (no standard library, so the stub can use them too). The wide forms take paths
+// of up to kMaxPathLength characters (a full path of MAX_PATH or more goes down in its "\\?\"
+// form); the ANSI forms, at most MAX_PATH characters, remain for callers not yet moved.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 
+#include "LongPath.h"
+
 namespace win {
+
+// The wide forms.
+size_t FolderPartLength(const wchar_t* path);
+bool IsFile(const wchar_t* path);
+bool IsFolder(const wchar_t* path);
+bool ForceDirectories(const wchar_t* path);
+// The full path of the running program; false when it does not fit into `cap` characters.
+bool ModulePath(wchar_t* out, size_t cap);
 
 // Length of the folder part: the text up to and including the last backslash or colon
 // (0 when there is none). Double-byte characters are stepped over whole.

@@ -1,0 +1,164 @@
+// The wide file layer: exact code page 949 conversion, long paths and the streaming safe save,
+// against Wine's real file system.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "win32/File.h"
+#include "win32/Paths.h"
+#include "win32/SafeSave.h"
+#include "win32/Text.h"
+
+namespace {
+
+// Names as the file system gives them, and whether each has an exact code page 949 form.
+struct NameCase {
+  const wchar_t* name;
+  bool exact;
+  const char* bytes;  // the exact form, when there is one
+};
+
+const NameCase kNames[] = {
+    {L"plain.txt", true, "plain.txt"},
+    {L"\xD55C\xAE00.txt", true, "\xC7\xD1\xB1\xDB.txt"},  // 한글.txt
+    {L"\xB620.txt", true, "\x8C\x63.txt"},  // a character of the extended range (trail byte 'c')
+    {L"Bob's notes.txt", true, "Bob's notes.txt"},
+    {L"..\x20A9secret.txt", false, nullptr},        // won sign: best fit would give '\'
+    {L"x\x00A6y.txt", false, nullptr},              // broken bar: best fit would give '|'
+    {L"\xD83D\xDE00.txt", false, nullptr},          // an emoji (surrogate pair)
+    {L"\x0E2A\x0E27\x0E31\x0E2A.txt", false, nullptr},  // Thai
+    {L"\xD83D.txt", false, nullptr},                // a lone surrogate
+};
+
+TEST(Cp949, ConvertsExactlyOrNotAtAll) {
+  for (const NameCase& c : kNames) {
+    std::string bytes;
+    bool ok = win::ToCp949(std::wstring_view(c.name), &bytes);
+    EXPECT_EQ(ok, c.exact) << "case " << (&c - kNames);
+    if (!c.exact) continue;
+    EXPECT_EQ(bytes, c.bytes) << "case " << (&c - kNames);
+    std::wstring back;
+    ASSERT_TRUE(win::FromCp949(bytes, &back));
+    EXPECT_EQ(back, c.name);
+  }
+}
+
+TEST(Cp949, RefusesInvalidByteSequences) {
+  const char* const invalid[] = {"\x81", "a\xC7", "\xC7\x0A", "\xFF\xFF"};
+  for (const char* s : invalid) {
+    std::wstring out;
+    EXPECT_FALSE(win::FromCp949(std::string_view(s), &out)) << s;
+  }
+  std::wstring empty;
+  EXPECT_TRUE(win::FromCp949(std::string_view(), &empty));
+  EXPECT_TRUE(empty.empty());
+}
+
+class WideFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t base[MAX_PATH + 1];
+    ASSERT_TRUE(GetTempPathW(MAX_PATH + 1, base));
+    dir_ = std::wstring(base) + L"kbp-wide-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    ASSERT_TRUE(win::ForceDirectories(dir_.c_str()));
+  }
+  void TearDown() override {
+    std::wstring cmd = L"cmd /c rmdir /s /q \"" + dir_ + L"\"";
+    _wsystem(cmd.c_str());
+  }
+  std::string Read(const std::wstring& path) {
+    win::File f = win::File::OpenRead(path.c_str());
+    if (!f.valid()) return "<missing>";
+    std::string s(static_cast<size_t>(f.Size()), '\0');
+    EXPECT_TRUE(f.Read(s.data(), s.size()));
+    return s;
+  }
+  bool AnyTemporaryFile(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    std::wstring pattern = L"\\\\?\\" + folder + L"*.tmp";
+    HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+  }
+  std::wstring dir_;
+};
+
+// A folder tree and a file whose full path is far beyond MAX_PATH, reached through the same
+// calls as a short one; beyond the upper bound the calls refuse.
+TEST_F(WideFolder, PathsLongerThanMaxPathWork) {
+  std::wstring deep = dir_;
+  while (deep.size() < 300) deep += L"\xD55C\xAE00 folder name\\";
+  std::wstring file = deep + L"file.bin";
+  ASSERT_GT(file.size(), 300u);
+  ASSERT_TRUE(win::ForceDirectories(deep.c_str()));
+  EXPECT_TRUE(win::IsFolder(deep.c_str()));
+  ASSERT_EQ(win::SaveFileReplacing(file.c_str(), "long", 4), 0u);
+  EXPECT_TRUE(win::IsFile(file.c_str()));
+  EXPECT_EQ(Read(file), "long");
+  ASSERT_EQ(win::SaveFileReplacing(file.c_str(), "longer", 6), 0u);  // over it: temp + move
+  EXPECT_EQ(Read(file), "longer");
+  EXPECT_FALSE(AnyTemporaryFile(deep));
+
+  std::wstring tooLong = dir_ + std::wstring(win::kMaxPathLength, L'a');
+  EXPECT_NE(win::SaveFileReplacing(tooLong.c_str(), "x", 1), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_FALSE(win::ForceDirectories((tooLong + L"\\b").c_str()));
+}
+
+TEST_F(WideFolder, ModulePathNamesThisProgram) {
+  wchar_t self[win::kMaxPathLength + 1];
+  ASSERT_TRUE(win::ModulePath(self, win::kMaxPathLength + 1));
+  EXPECT_TRUE(win::IsFile(self));
+  wchar_t tiny[4];
+  EXPECT_FALSE(win::ModulePath(tiny, 4));
+}
+
+// Pieces written and then abandoned leave nothing under a new name and the old bytes under an
+// existing one; committed pieces replace them; a read-only target is refused at once.
+TEST_F(WideFolder, StreamingSaveCommitsOrLeavesThingsAsTheyWere) {
+  std::wstring fresh = dir_ + L"\xC0C8 \xD30C\xC77C.bin", existing = dir_ + L"existing.bin";
+  ASSERT_EQ(win::SaveFileReplacing(existing.c_str(), "old", 3), 0u);
+  for (const std::wstring* target : {&fresh, &existing}) {
+    win::SafeFileWriter out;
+    ASSERT_EQ(out.Open(target->c_str()), 0u);
+    ASSERT_EQ(out.Write("new ", 4), 0u);
+    ASSERT_EQ(out.Write("bytes", 5), 0u);
+    out.Abandon();
+  }
+  EXPECT_FALSE(win::IsFile(fresh.c_str()));
+  EXPECT_EQ(Read(existing), "old");
+
+  for (const std::wstring* target : {&fresh, &existing}) {
+    win::SafeFileWriter out;
+    ASSERT_EQ(out.Open(target->c_str()), 0u);
+    ASSERT_EQ(out.Write("new ", 4), 0u);
+    ASSERT_EQ(out.Write("bytes", 5), 0u);
+    ASSERT_EQ(out.Commit(), 0u);
+  }
+  EXPECT_EQ(Read(fresh), "new bytes");
+  EXPECT_EQ(Read(existing), "new bytes");
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
+
+  ASSERT_TRUE(SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_READONLY));
+  win::SafeFileWriter out;
+  EXPECT_EQ(out.Open(existing.c_str()), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Read(existing), "new bytes");
+  SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A writer that goes out of scope uncommitted abandons its file.
+TEST_F(WideFolder, AnUncommittedWriterRemovesItsFile) {
+  std::wstring target = dir_ + L"gone.bin";
+  {
+    win::SafeFileWriter out;
+    ASSERT_EQ(out.Open(target.c_str()), 0u);
+    ASSERT_EQ(out.Write("abc", 3), 0u);
+    EXPECT_TRUE(win::IsFile(target.c_str()));
+  }
+  EXPECT_FALSE(win::IsFile(target.c_str()));
+}
+
+}  // namespace
