@@ -306,7 +306,7 @@ void CompressRun::AdvanceHead() {
     size_t index = 0;
     {
       Locked hold(lock_);
-      if (failed_ || cancel_.load() || (head_ < rows_.size() && rows_[head_]->state != Row::Done)) {
+      if (failed_ || (head_ < rows_.size() && (cancel_.load() || rows_[head_]->state != Row::Done))) {
         // The worker of the head row takes the token over at its next piece or at its end.
         token_ = false;
         ::WakeAllConditionVariable(&wake_);

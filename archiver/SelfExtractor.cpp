@@ -28,10 +28,20 @@ void CopyBytes(const win::File& from, const std::wstring& fromPath, const win::F
 
 }  // namespace
 
-void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
-                        const win::File* archive) {
+win::File OpenStubFile(const std::wstring& stubPath) {
   win::File stub = win::File::OpenRead(stubPath.c_str(), win::File::Share::All);
   if (!stub.valid()) throw AppError(CannotOpenText(Shown(stubPath), ::GetLastError()));
+  return stub;
+}
+
+void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
+                        const win::File* archive) {
+  win::File stub = OpenStubFile(stubPath);
+  WriteSelfExtractor(stub, stubPath, archivePath, archive);
+}
+
+void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                        const std::wstring& archivePath, const win::File* archive) {
   int64_t stubLength = stub.Size();
   if (stubLength < 0) throw AppError(CannotReadText(Shown(stubPath), ::GetLastError()));
 

@@ -12,5 +12,10 @@ namespace archiver {
 // failure and then leaves no output file behind.
 void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
                         const win::File* archive);
+// The same from a stub already open.
+void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                        const std::wstring& archivePath, const win::File* archive);
+// The stub, open for reading; throws AppError when it cannot be opened.
+win::File OpenStubFile(const std::wstring& stubPath);
 
 }  // namespace archiver

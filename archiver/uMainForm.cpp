@@ -25,6 +25,10 @@ constexpr int kStartTop = 91;
 constexpr DWORD kFormStyle =
     WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
+// The drain timer of the run's events, and the least time between two drains.
+constexpr UINT_PTR kDrainTimer = 1;
+constexpr DWORD kDrainInterval = 20;
+
 // The window class's icons; shared, so the system keeps them for as long as the program runs.
 HICON LoadMainIcon(int size) {
   return static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN),
@@ -54,8 +58,7 @@ TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
 TfrmExtracter::~TfrmExtracter() {
   closing_ = true;
   if (hwnd()) ::DestroyWindow(hwnd());
-  // The window is gone, so a report a worker still sends fails at once; wait for them all.
-  StopWorkersForTeardown();
+  EndRun(true);
   seam_.SetOwner(nullptr);
 }
 
@@ -141,14 +144,12 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_NCHITTEST:
       return OnNcHitTest(msg, wp, lp);
-    case kMsgReport:
-      RunReports(reinterpret_cast<WorkerThread*>(wp));
+    case kMsgRunEvents:
+      DrainRun(true);
       return 0;
-    case kMsgProgress:
-      OnProgress(static_cast<int>(wp), static_cast<uint32_t>(lp));
-      return 0;
-    case kMsgWorkerEnded:
-      finishedWorkers_.FreeEnded();
+    case WM_TIMER:
+      if (wp != kDrainTimer) break;
+      DrainRun(false);
       return 0;
     case WM_DESTROY:
       OnDestroy();
@@ -157,158 +158,85 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   return DefaultProc(msg, wp, lp);
 }
 
-// ---- The worker boundary (see WorkerThread.h) ----
+// ---- The run (see Run.h) ----
 
-void TfrmExtracter::RunReports(WorkerThread* worker) {
-  // Rows of small files report again within a moment, often while this thread still finishes
-  // the row before: such a report, taken here, spares the round trips through the window
-  // server that a posted one costs. For a sixtieth of a second at most, so that input and
-  // painting keep their turn.
-  runner_.WatchForReports();
-  RunReport(worker);
-  const DWORD start = ::GetTickCount();
-  while (running_ && !closing_ && ::GetTickCount() - start < 16) {
-    WorkerThread* next = runner_.WaitForReport(2);
-    if (!next) break;
-    RunReport(next);
-  }
-  runner_.StopWatchingForReports(hwnd());
-  if (running_ && !closing_) LetInputAndPaintThrough();
+void TfrmExtracter::StartRun(std::unique_ptr<Run> run, CompressRun* compress, ExtractRun* extract) {
+  run_ = std::move(run);
+  compress_ = compress;
+  extract_ = extract;
 }
 
-void TfrmExtracter::LetInputAndPaintThrough() {
-  // The queue hands out posted messages before input and painting, and in a run of small rows
-  // the next report is always posted already: without this the window would neither paint
-  // nor take a click (the cancel button) until the run ends.
-  if (!(HIWORD(::GetQueueStatus(QS_INPUT | QS_PAINT)) & (QS_INPUT | QS_PAINT))) return;
-  MSG msg;
-  for (int i = 0; i < 64 && !closing_ &&
-                  ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_PAINT);
-       ++i) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
-  }
-}
-
-void TfrmExtracter::RunReport(WorkerThread* worker) {
-  // Nothing is there for a report that was dropped at teardown or taken already; the worker
-  // pointer is not touched then.
-  const std::function<void()>* report = runner_.TakeReport(worker);
-  if (!report) return;
-  // Reports of workers that were abandoned (an error ended their run) or that arrive while the
-  // window goes are not run; their workers are let go.
-  if (closing_ || worker != CurrentWorker()) {
-    runner_.FinishReport();
+void TfrmExtracter::DrainRun(bool posted) {
+  // A box shown for an event runs a message loop of its own: the events that come meanwhile
+  // are taken by the loop below once the box is gone.
+  if (!run_ || draining_) return;
+  // At most fifty times a second: a message sooner than that waits for the timer (the inbox
+  // posts no more until it has been drained).
+  const DWORD now = ::GetTickCount();
+  if (posted && now - lastDrain_ < kDrainInterval) {
+    ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
     return;
   }
-  ++reportDepth_;
-  // The worker is done with its input: its memory serves the next row.
-  pool_.Give(worker->TakeSource());
-  try {
-    // Messages of the previous row come first.
-    ShowHeldMessages();
-    (*report)();
-  } catch (...) {
-    std::string text = CurrentExceptionText();
-    AbortRun();
-    ShowErrorText(seam_, text);
+  ::KillTimer(hwnd(), kDrainTimer);
+  lastDrain_ = now;
+  draining_ = true;
+  std::vector<RunEvent> events;
+  while (run_) {
+    events.clear();
+    int gauge = run_->Inbox().Take(&events);
+    if (events.empty() && gauge < 0) break;
+    if (gauge >= 0) pb1.SetProgress(gauge);
+    for (const RunEvent& e : events) {
+      ApplyRunEvent(e);
+      if (!run_) break;  // the window went
+    }
   }
-  --reportDepth_;
-  // The worker goes on to its end, and the next one (started in the report) to its work,
-  // while this thread finishes the row.
-  runner_.FinishReport();
-  RetireFinishedWorker(worker);
-  try {
-    RunDeferredWork();
-  } catch (...) {
-    std::string text = CurrentExceptionText();
-    AbortRun();
-    ShowHeldMessages();
-    ShowErrorText(seam_, text);
-  }
+  draining_ = false;
 }
 
-void TfrmExtracter::DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
-                                     std::function<void(const kbp::ByteBuffer&)> work) {
-  // Registered as a report's last act and run by RunReport right after it, so at most one is
-  // ever pending, and rows finish in order.
-  deferredOutput_ = std::move(output);
-  deferredWork_ = std::move(work);
-}
-
-void TfrmExtracter::RunDeferredWork() {
-  if (!deferredWork_) return;
-  auto work = std::move(deferredWork_);
-  auto output = std::move(deferredOutput_);
-  deferredWork_ = nullptr;
-  work(*output);
-  pool_.Give(std::move(output));
-}
-
-void TfrmExtracter::ShowRunMessage(const std::string& text) {
-  if (closing_) return;
-  if (CurrentWorker() && reportDepth_ == 0) {
-    heldMessages_.push_back(text);
-  } else {
-    seam_.ShowMessage(text);
+void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
+  switch (e.kind) {
+    case RunEvent::RowText:
+      if (e.row < list.Count()) list.SetSubItem(e.row, e.sub, e.text);
+      break;
+    case RunEvent::Message:
+      seam_.ShowMessage(e.text);
+      break;
+    case RunEvent::Error:
+      seam_.ShowError(e.text);
+      break;
+    case RunEvent::Explorer:
+      seam_.StartExplorer(e.text, e.folder);
+      break;
+    case RunEvent::Close:
+      // Only a run that went through to its end closes the window: a self-extractor was made.
+      if (compress_) FMakeSelfExtractor = false;
+      EndRun(false);
+      seam_.CloseWindow(hwnd());
+      break;
+    case RunEvent::Ended:
+      EndRun(false);
+      break;
   }
 }
 
-void TfrmExtracter::ShowHeldMessages() {
-  std::vector<std::string> held;
-  held.swap(heldMessages_);
-  for (const std::string& text : held) seam_.ShowMessage(text);
-}
-
-WorkerThread* TfrmExtracter::CurrentWorker() const {
-  if (FCompressThread) return FCompressThread.get();
-  return FDecompressThread.get();
-}
-
-void TfrmExtracter::OnProgress(int percent, uint32_t serial) {
-  WorkerThread* current = CurrentWorker();
-  if (running_ && current && current->Serial() == serial) pb1.SetProgress(percent);
-}
-
-void TfrmExtracter::RetireFinishedWorker(WorkerThread* worker) {
-  if (FCompressThread && FCompressThread.get() == worker)
-    finishedWorkers_.Retire(std::move(FCompressThread));
-  if (FDecompressThread && FDecompressThread.get() == worker)
-    finishedWorkers_.Retire(std::move(FDecompressThread));
-}
-
-void TfrmExtracter::AbortRun() {
-  // A worker that may still run keeps its output stream until it has ended; its report, if it
-  // comes, is not run.
-  if (WorkerThread* current = CurrentWorker()) current->Terminate();
-  if (FCompressThread) finishedWorkers_.Retire(std::move(FCompressThread), std::move(FWorkStream));
-  if (FDecompressThread)
-    finishedWorkers_.Retire(std::move(FDecompressThread), std::move(FWorkStream));
-  FWorkStream.reset();
-  FArchiveStream.reset();
-  prefetch_.Clear(pool_);
-  running_ = false;
-  singleEntry_ = false;
-}
-
-void TfrmExtracter::StopWorkersForTeardown() {
-  if (WorkerThread* current = CurrentWorker()) current->Terminate();
-  // Inside a report the reporting worker waits for this thread: it is waited for later, when
-  // the form object goes.
-  if (reportDepth_ > 0) return;
-  runner_.DiscardReports();
-  if (WorkerThread* current = CurrentWorker()) {
-    current->WaitForEnd();
-    RetireFinishedWorker(current);
-  }
-  FWorkStream.reset();
-  finishedWorkers_.FreeAll();
+void TfrmExtracter::EndRun(bool abandon) {
+  if (!run_) return;
+  if (abandon) run_->Abandon();
+  // After the last event the workers are on their way out; after Abandon they stop at their
+  // next piece.
+  run_->Join();
+  run_.reset();
+  compress_ = nullptr;
+  extract_ = nullptr;
+  listed_ = false;
+  ::KillTimer(hwnd(), kDrainTimer);
 }
 
 void TfrmExtracter::OnDestroy() {
   closing_ = true;
-  StopWorkersForTeardown();
-  running_ = false;
+  // Closing during a run: every worker stops at its next piece, nothing more is shown.
+  EndRun(true);
   if (quitOnDestroy_) ::PostQuitMessage(0);
 }
 

@@ -8,8 +8,9 @@
 //   uMainForm_Compress.cpp    the compression pipeline and BuildSelfExtractor
 //   uMainForm_Create.cpp      FormCreate: the start-up sequence and the command line
 //   uMainForm_Extract.cpp     listing an archive and the extraction pipeline
-// Everything the user is shown or asked goes through the UserSeam; the worker threads meet
-// the form only as WorkerThread.h describes.
+// Everything the user is shown or asked goes through the UserSeam. A run (CompressRun,
+// ExtractRun) owns the typed entries of its work, its files and its workers; the form holds at
+// most one, shows its rows and gauge and forwards clicks to it, as Run.h describes.
 #pragma once
 
 #include <windows.h>
@@ -19,12 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "BufferPool.h"
-#include "FilePrefetch.h"
+#include "CompressRun.h"
+#include "ExtractRun.h"
 #include "FormControls.h"
 #include "RunTexts.h"
 #include "UserSeam.h"
-#include "WorkerThread.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EasyFunc.h"
 #include "EntryList/FindAllFiles.h"
@@ -33,9 +33,6 @@
 #include "controls/ListviewEx.h"
 #include "controls/SkinSystemBtn.h"
 #include "archive/IndexReader.h"
-#include "archive/ReadAhead.h"
-#include "uCompressThread.h"
-#include "uDecompressThread.h"
 #include "win32/File.h"
 #include "win32/Window.h"
 
@@ -47,7 +44,16 @@ class ShellRegistry;
 using EntryListView = controls::TListViewEx;
 using Gauge = controls::TGauge;
 
-class TfrmExtracter : public win::Window, private CompressReports, private DecompressReports {
+// One row of the entry list. The list view's rows show these; nothing is read back from them.
+struct EntryRow {
+  std::string caption;  // code page 949: the entry's path in the archive
+  std::wstring source;  // rows of a drop: the full path on disk (none: a folder line)
+  std::string sizeText;
+  bool listed = false;  // rows of an index: `entry` holds the line
+  ExtractEntry entry;
+};
+
+class TfrmExtracter : public win::Window {
  public:
   // Creates the window hidden, with all its controls, on the compression page. With
   // `quitOnDestroy` the message loop of the thread ends when the window is destroyed.
@@ -99,9 +105,6 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void btnDoCompressClick(win::Window* Sender);
   void btnMakerClick(win::Window* Sender);
   void btnCancelCompressClick(win::Window* Sender);
-  void CompressNextItem();
-  void CompressItemDone() override;
-  void CompressCancelled() override;
   // Writes the self-extractor for the archive at `archivePath`: the stub "start.dat" from the
   // archiver's folder, the archive (from `archive` when given, else read from the path), the
   // stub length. Throws AppError on failure and then leaves no output file behind.
@@ -111,14 +114,17 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void btn1Click(win::Window* Sender);
   void btnDoDecompressClick(win::Window* Sender);
   void btnCancelDecompressClick(win::Window* Sender);
-  void DecompressNextItem();
-  void DecompressItemDone() override;
-  void DecompressCancelled() override;
   // Extracts the double-clicked row of a listed archive on its own, when no run is in progress.
   void listDblClick(win::Window* Sender);
 
-  // True while a compression or extraction run is in progress.
-  bool Running() const { return running_; }
+  // True while a compression or extraction run is in progress (until its last event is shown).
+  bool Running() const { return run_ != nullptr; }
+  // The run in progress, or null.
+  Run* CurrentRun() const { return run_.get(); }
+  // The entry rows, as the list shows them.
+  const std::vector<EntryRow>& Rows() const { return rows_; }
+  // Workers per run; 0 (the default) is one per processor.
+  void SetWorkerCount(size_t n) { workers_ = n; }
 
   // Start-up (uMainForm_Create.cpp). The creation handler: registers the file type, prepares the
   // borderless frame, shows the compression page and acts on the process's command line. It
@@ -144,40 +150,15 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   LRESULT OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp);
   void PaintFrame();
 
-  // Worker boundary (see WorkerThread.h).
-  void RunReport(WorkerThread* worker);
-  // RunReport, then the reports that follow within a moment.
-  void RunReports(WorkerThread* worker);
-  // Runs the input and paint messages waiting behind the posted reports.
-  void LetInputAndPaintThrough();
-  void OnProgress(int percent, uint32_t serial);
-  void RetireFinishedWorker(WorkerThread* worker);
-  WorkerThread* CurrentWorker() const;
-  void StopWorkersForTeardown();
-  // The part of a report that handles the finished row's output only: `work` runs over
-  // `output` once the report has let its worker go, and `output` then returns to the pool.
-  void DeferAfterReport(std::unique_ptr<kbp::ByteBuffer> output,
-                        std::function<void(const kbp::ByteBuffer&)> work);
-  // Runs the deferred work of the report just run, if it left any.
-  void RunDeferredWork();
-  // A message of the run; held while a worker runs outside its report (see WorkerThread.h).
-  void ShowRunMessage(const std::string& text);
-  void ShowHeldMessages();
+  // The run's events (see Run.h): drained on kMsgRunEvents or the drain timer.
+  void DrainRun(bool posted);
+  void ApplyRunEvent(const RunEvent& e);
+  void StartRun(std::unique_ptr<Run> run, CompressRun* compress, ExtractRun* extract);
+  // The run's last event was shown, or the window goes: its workers have ended or are asked to.
+  void EndRun(bool abandon);
 
   // Compression.
-  void CompressFailed() override;
-  // Starts the worker for a file row; false when the file cannot be loaded (the error has then
-  // been shown and the row is left out of the archive).
-  bool StartCompressWorker(size_t row, const std::string& path);
-  // Walks the rows from FCurrentIndex (folder rows get their index lines) up to the next file
-  // row whose worker starts; false when the rows ran out first.
-  bool StartNextCompressWorker();
-  void FinishArchive();
-  void WriteArchive(const void* data, size_t size);
-  // Reads the file of the next file row after the current one ahead (FilePrefetch).
-  void PrefetchNextFile();
-  // Ends the current run after an error: workers asked to stop, archive closed.
-  void AbortRun();
+  CompressEntry ToCompressEntry(const EntryRow& row) const;
 
   // Start-up.
   void RunStartupAction(const std::vector<std::string>& args);
@@ -189,63 +170,41 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
                           const std::string& archivePath, const win::File* archive);
   // Listing and extraction.
-  void DecompressFailed() override;
-  // Opens FArchiveName for reading and finds its index; throws AppError (archive closed) when
-  // it is no archive.
-  void OpenArchiveForReading();
-  // Fills the list from the index text; throws at a line it cannot list (rows so far stay).
-  void ListIndex(const kbp::ByteBuffer& text);
-  // Checks every file row's block against the file before anything is extracted.
-  void CheckBlocks();
-  // Starts the worker for a file row; false when the row was passed over (its path refused).
-  bool StartDecompressWorker(size_t row);
-  void ExtractFolderRow(size_t row);
-  // Walks the rows from FCurrentIndex (folder rows are created) up to the next file row whose
-  // worker starts; false when the rows ran out first (or the one double-clicked row is done).
-  bool StartNextDecompressWorker();
-  // Makes the folder of a file row's target; false (and the message shown) when it fails.
-  bool MakeEntryFolder(size_t row);
-  // Writes an extracted entry to its target; a failure is shown, the run goes on.
-  void WriteEntry(size_t row, const kbp::ByteBuffer& bytes);
-  void FinishExtraction();
-  std::string TargetPath(size_t row) const;
-  // The message for a folder that was not created (or a path that was refused).
-  void ReportFolderNotCreated(const std::string& path);
+  // Lists the archive's index into the rows; throws AppError at a line both programs refuse
+  // (the rows so far stay) or at a block that lies outside the file.
+  void ListArchive();
+  // Starts an extraction of `entries`, the rows from `firstRow` on.
+  void StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow, bool single);
+  std::wstring ExtractFolder() const;
 
   // Entry list.
   void AddDroppedPaths(const StringList& paths, std::string* failures);
   void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);
+  // Appends a row to the entries and to the list.
+  void AddRow(EntryRow row, const controls::ListItem& item);
 
   UserSeam& seam_;
   bool quitOnDestroy_;
   controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
-  bool running_ = false;
   bool closing_ = false;
-  int reportDepth_ = 0;
-  std::unique_ptr<kbp::ByteBuffer> deferredOutput_;
-  std::function<void(const kbp::ByteBuffer&)> deferredWork_;
-  std::vector<std::string> heldMessages_;
+
+  // The run in progress: at most one.
+  std::unique_ptr<Run> run_;
+  CompressRun* compress_ = nullptr;  // run_, when it compresses
+  ExtractRun* extract_ = nullptr;    // run_, when it extracts
+  bool draining_ = false;
+  DWORD lastDrain_ = 0;
+  size_t workers_ = 0;
+
+  std::vector<EntryRow> rows_;
+  size_t firstNewRow_ = 0;  // rows of the drop being handled start here
 
   // Pipeline state.
   std::string FArchiveName;
-  std::unique_ptr<win::File> FArchiveStream;
-  std::unique_ptr<kbp::ByteBuffer> FWorkStream;
-  std::unique_ptr<kbp::StringList> FIndexLines;
-  int64_t archiveEnd_ = 0;  // bytes of the archive being written, appended or on their way
-  FilePrefetch prefetch_;
-  WorkerRunner runner_;  // outlives every worker below
-  std::unique_ptr<TCompressThread> FCompressThread;
   std::string FExtractDir;
-  kbp::IndexLocation where_;  // of the archive being read
-  kbp::ReadAheadCache blockCache_{1 << 20};  // its entry blocks, read a megabyte at a time
-  std::vector<int64_t> sizeHints_;  // uncompressed sizes of the rows listed from the index
-  bool singleEntry_ = false;  // the run extracts the double-clicked row only
-  std::unique_ptr<TDecompressThread> FDecompressThread;
-  size_t FCurrentIndex = 0;
+  kbp::IndexLocation where_;  // of the archive listed
+  bool listed_ = false;       // the rows are the index of FArchiveName, ready to extract
   bool FMakeSelfExtractor = false;
-
-  WorkerYard finishedWorkers_;
-  BufferPool pool_;
 };
 
 }  // namespace archiver

@@ -3,6 +3,7 @@
 #include "FormatByteSize.h"
 #include "uMainForm.h"
 #include "win32/Paths.h"
+#include "win32/Text.h"
 
 namespace archiver {
 
@@ -13,8 +14,17 @@ const char kThumbnailCache[] = "Thumbs.db";
 }  // namespace
 
 void TfrmExtracter::listFileDrop(win::Window*, const StringList& DropFileList) {
+  // A drop during an extraction is ignored: its rows are the archive's index.
+  if (extract_) return;
   std::string failures;
+  firstNewRow_ = rows_.size();
   AddDroppedPaths(DropFileList, &failures);
+  // A drop during a compression adds rows that this run compresses.
+  if (compress_ && rows_.size() > firstNewRow_) {
+    std::vector<CompressEntry> added;
+    for (size_t i = firstNewRow_; i < rows_.size(); ++i) added.push_back(ToCompressEntry(rows_[i]));
+    compress_->Add(std::move(added));
+  }
   // One message for the drop names every file that was left out.
   if (!failures.empty()) ShowErrorText(seam_, failures);
 }
@@ -54,7 +64,16 @@ void TfrmExtracter::AddDroppedRow(const std::string& path, size_t baseLength,
     sizeText = FormatByteSize(static_cast<double>(size));
   }
   std::string caption = baseLength <= path.size() ? path.substr(baseLength) : std::string();
-  list.Add({caption, {sizeText, path, "", ""}});
+  EntryRow row;
+  row.caption = caption;
+  row.source = win::WideOrMarked(path);
+  row.sizeText = sizeText;
+  AddRow(std::move(row), {caption, {sizeText, path, "", ""}});
+}
+
+void TfrmExtracter::AddRow(EntryRow row, const controls::ListItem& item) {
+  rows_.push_back(std::move(row));
+  list.Add(item);
 }
 
 }  // namespace archiver

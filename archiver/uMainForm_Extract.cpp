@@ -1,12 +1,12 @@
-// Listing an archive and the extraction pipeline: the index becomes the entry list, and every
-// row is extracted below the extraction folder, one worker per file row.
+// Listing an archive and the extraction pipeline on the form: the index becomes the rows, and an
+// ExtractRun writes them below the extraction folder.
 #include "ErrorText.h"
 #include "FormatByteSize.h"
 #include "Messages.h"
-#include "archive/EntryCodec.h"
-#include "archive/EntryPath.h"
+#include "archive/IndexReader.h"
 #include "uMainForm.h"
 #include "win32/Paths.h"
+#include "win32/Text.h"
 
 namespace archiver {
 
@@ -22,15 +22,25 @@ std::string NotAnIntegerError(const std::string& text) {
   return "'" + text + "' is not a valid integer value";
 }
 
-int64_t ParseInteger(const std::string& text) {
-  int64_t value = 0;
-  if (kbp::ParseDecimal64(kbp::Span(text.data(), text.size()), &value) != kbp::Error::None)
-    throw AppError(NotAnIntegerError(text));
-  return value;
-}
-
 std::string NotAnArchiveText(const std::string& path, const std::string& why) {
   return "\"" + path + "\" is not a valid archive: " + why;
+}
+
+bool AllDigits(kbp::Span s) {
+  if (s.size == 0) return false;
+  for (size_t i = 0; i < s.size; ++i)
+    if (s.data[i] < '0' || s.data[i] > '9') return false;
+  return true;
+}
+
+// The text of the verdict on a line that both programs refuse.
+std::string RefusedLineText(kbp::Error e, const kbp::IndexFields& f, const std::string& archive) {
+  if (e == kbp::Error::MissingField) return ListIndexError(f.count);
+  if (e == kbp::Error::BadNumber) {
+    for (size_t i = 2; i <= 4 && i < f.count; ++i)
+      if (!AllDigits(f.field[i])) return NotAnIntegerError(ToString(f.field[i]));
+  }
+  return NotAnArchiveText(archive, kbp::Describe(e));
 }
 
 }  // namespace
@@ -38,10 +48,11 @@ std::string NotAnArchiveText(const std::string& path, const std::string& why) {
 // ---- Listing ----
 
 void TfrmExtracter::btn1Click(win::Window*) {
-  // A second analysis while one runs would pull the list and the streams from under its worker.
-  if (running_) return;
+  // A second analysis while a run is in progress does nothing.
+  if (run_) return;
   list.Clear();
-  sizeHints_.clear();
+  rows_.clear();
+  listed_ = false;
   if (FArchiveName.empty()) {
     std::string chosen;
     if (!seam_.AskOpenName(&chosen)) return;
@@ -49,271 +60,108 @@ void TfrmExtracter::btn1Click(win::Window*) {
   }
   if (FExtractDir.empty())
     FExtractDir = FArchiveName.substr(0, win::FolderPartLength(FArchiveName.c_str()));
-
-  OpenArchiveForReading();
-  try {
-    kbp::ByteBuffer text;
-    win::FileSource src(*FArchiveStream);
-    if (kbp::Error e = kbp::ReadIndexText(src, where_, &text); e != kbp::Error::None)
-      throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
-    ListIndex(text);
-    CheckBlocks();
-  } catch (...) {
-    FArchiveStream.reset();
-    throw;
-  }
+  ListArchive();
+  listed_ = true;
   btnDoDecompressClick(&btnDoDecompress);
 }
 
-void TfrmExtracter::OpenArchiveForReading() {
-  auto archive = std::make_unique<win::File>(
-      win::File::OpenRead(FArchiveName.c_str(), win::File::Share::All));
-  if (!archive->valid()) throw AppError(CannotOpenText(FArchiveName, ::GetLastError()));
-  // The trailer and the index block's length are checked against the file before the block
-  // is read.
-  win::FileSource src(*archive);
+void TfrmExtracter::ListArchive() {
+  // The index is read here, within the bound both programs keep; the entries are read by the
+  // run's workers, each through a handle of its own. The file is closed when this returns.
+  const std::wstring path = win::WideOrMarked(FArchiveName);
+  win::File archive = win::File::OpenRead(path.c_str(), win::File::Share::All);
+  if (!archive.valid()) throw AppError(CannotOpenText(FArchiveName, ::GetLastError()));
+  win::FileSource src(archive);
   kbp::IndexLocation where;
   if (kbp::Error e = kbp::LocateIndex(src, kbp::Layout::Plain, &where); e != kbp::Error::None)
     throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
+  kbp::ByteBuffer text;
+  if (kbp::Error e = kbp::ReadIndexText(src, where, &text); e != kbp::Error::None)
+    throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
   where_ = where;
-  blockCache_.Forget();
-  FArchiveStream = std::move(archive);
-}
 
-void TfrmExtracter::ListIndex(const kbp::ByteBuffer& text) {
   ListRedrawPause pause(list.hwnd());
   kbp::LineReader lines(text);
   kbp::Span line;
   while (lines.Next(&line)) {
     kbp::IndexFields f = kbp::SplitIndexLine(line);
-    // The fields are taken in this order: path, offset, size, stored size. A line that ends
-    // early, or whose size is no number, still leaves its row, filled as far as it got.
+    kbp::IndexEntry entry;
+    kbp::Error verdict = kbp::ParseIndexLine(line, &entry);
+    EntryRow row;
     controls::ListItem item;
-    int64_t size = 0;
-    std::string failure;
-    auto field = [&](size_t i) {
-      if (i >= f.count) throw AppError(ListIndexError(i));
-      return ToString(f.field[i]);
-    };
-    try {
-      item.caption = field(1);
-      std::string offset = field(2);
-      if (offset != "-") size = ParseInteger(field(3));
-      item.subItems = {offset == "-" ? "-" : FormatByteSize(static_cast<double>(size)), "", "",
-                       offset};
-      item.subItems.push_back(field(4));
-    } catch (const AppError& e) {
-      failure = e.what();
+    row.caption = f.count > 1 ? ToString(f.field[1]) : std::string();
+    item.caption = row.caption;
+    if (verdict != kbp::Error::None) {
+      // The line is refused by both programs: its row stays as far as it got, and the
+      // analysis stops there.
+      AddRow(std::move(row), item);
+      throw AppError(RefusedLineText(verdict, f, FArchiveName));
     }
-    list.Add(std::move(item));
-    if (!failure.empty()) throw AppError(failure);
-    sizeHints_.push_back(size);
+    row.listed = true;
+    row.entry.caption = row.caption;
+    row.entry.folder = entry.kind == kbp::EntryKind::Folder;
+    row.entry.offset = entry.offset;
+    row.entry.size = entry.size;
+    row.entry.stored = entry.stored;
+    row.sizeText = row.entry.folder ? "-" : FormatByteSize(static_cast<double>(entry.size));
+    item.subItems = {row.sizeText, "", "", ToString(f.field[2]), ToString(f.field[4])};
+    AddRow(std::move(row), item);
   }
-}
-
-void TfrmExtracter::CheckBlocks() {
-  for (size_t row = 0; row < list.Count(); ++row) {
-    const controls::ListItem& item = list.Item(row);
-    if (item.SubItem(kSubSize) == "-") continue;
-    int64_t offset = ParseInteger(item.SubItem(kSubOffset));
-    int64_t stored = ParseInteger(item.SubItem(kSubStored));
-    int64_t body = where_.fileSize - where_.base;
-    if (offset < 0 || stored < 0 || offset > body || stored > body - offset)
+  // Every file's block is checked against the file before anything is extracted.
+  for (const EntryRow& row : rows_) {
+    if (row.entry.folder) continue;
+    int64_t pos = 0;
+    if (kbp::LocateEntryBlock(where_, row.entry.offset, row.entry.stored, &pos) != kbp::Error::None)
       throw AppError(NotAnArchiveText(
-          FArchiveName, "the block of \"" + item.caption + "\" lies outside the file"));
+          FArchiveName, "the block of \"" + row.caption + "\" lies outside the file"));
   }
 }
 
 // ---- Extraction ----
 
-void TfrmExtracter::btnDoDecompressClick(win::Window*) {
-  if (running_ || !FArchiveStream) return;
-  FCurrentIndex = 0;
+std::wstring TfrmExtracter::ExtractFolder() const {
+  std::wstring folder = win::WideOrMarked(FExtractDir);
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+void TfrmExtracter::StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow,
+                                    bool single) {
+  ExtractSettings settings;
+  settings.archivePath = win::WideOrMarked(FArchiveName);
+  settings.extractFolder = ExtractFolder();
+  settings.where = where_;
+  settings.workers = workers_;
+  settings.single = single;
+  settings.firstRow = firstRow;
+  auto run = std::make_unique<ExtractRun>(hwnd(), std::move(settings), std::move(entries));
+  ExtractRun* extract = run.get();
   pb1.SetMaxValue(100);
-  running_ = true;
-  singleEntry_ = false;
-  try {
-    // An index without lines ends the run at once, as after its last row.
-    if (list.Count() == 0) {
-      FinishExtraction();
-    } else {
-      DecompressNextItem();
-    }
-  } catch (...) {
-    AbortRun();
-    throw;
-  }
+  pb1.SetProgress(0);
+  extract->Start();
+  StartRun(std::move(run), nullptr, extract);
+}
+
+void TfrmExtracter::btnDoDecompressClick(win::Window*) {
+  // Only right after an analysis, and never during a run.
+  if (run_ || !listed_) return;
+  std::vector<ExtractEntry> entries;
+  entries.reserve(rows_.size());
+  for (const EntryRow& row : rows_) entries.push_back(row.entry);
+  StartExtraction(std::move(entries), 0, false);
 }
 
 void TfrmExtracter::btnCancelDecompressClick(win::Window*) {
-  if (!FDecompressThread) return;
-  FDecompressThread->Terminate();
-  FArchiveStream.reset();
+  if (extract_) extract_->Cancel();
 }
 
 void TfrmExtracter::listDblClick(win::Window*) {
   int selected = list.Selected();
-  if (running_ || selected < 0) return;
+  if (run_ || selected < 0 || FArchiveName.empty()) return;
   size_t row = static_cast<size_t>(selected);
-  // Only rows listed from an archive carry a block offset and a stored size.
-  if (list.Item(row).subItems.size() <= kSubStored || FArchiveName.empty()) return;
-  if (!FArchiveStream) OpenArchiveForReading();
-  FCurrentIndex = row;
-  pb1.SetMaxValue(100);
-  running_ = true;
-  singleEntry_ = true;
-  try {
-    CheckBlocks();
-    DecompressNextItem();
-  } catch (...) {
-    AbortRun();
-    throw;
-  }
-}
-
-std::string TfrmExtracter::TargetPath(size_t row) const {
-  // FExtractDir ends with a backslash already; the doubled one is read as one.
-  return FExtractDir + "\\" + list.Item(row).caption;
-}
-
-void TfrmExtracter::ReportFolderNotCreated(const std::string& path) {
-  seam_.ShowMessage(path + "\r\n" + kTextFolderNotCreated);
-}
-
-void TfrmExtracter::DecompressNextItem() {
-  // The run goes on when the worker reports.
-  if (!StartNextDecompressWorker()) FinishExtraction();
-}
-
-bool TfrmExtracter::StartNextDecompressWorker() {
-  for (;;) {
-    pb1.SetProgress(0);
-    const size_t row = FCurrentIndex;
-    if (list.Item(row).SubItem(kSubSize) != "-") {
-      if (StartDecompressWorker(row)) return true;
-    } else {
-      ExtractFolderRow(row);
-    }
-    if (singleEntry_ || FCurrentIndex + 1 >= list.Count()) return false;
-    ++FCurrentIndex;
-  }
-}
-
-bool TfrmExtracter::StartDecompressWorker(size_t row) {
-  const controls::ListItem& item = list.Item(row);
-  // Nothing is read or created for a path that would leave the extraction folder.
-  if (kbp::CheckEntryPath(kbp::Span(item.caption.data(), item.caption.size())) !=
-      kbp::PathProblem::None) {
-    ReportFolderNotCreated(TargetPath(row));
-    return false;
-  }
-  int64_t offset = ParseInteger(item.SubItem(kSubOffset));
-  int64_t stored = ParseInteger(item.SubItem(kSubStored));
-  auto block = pool_.Take(stored > 0 && static_cast<uint64_t>(stored) <= SIZE_MAX
-                             ? static_cast<size_t>(stored) : 0);
-  win::FileSource file(*FArchiveStream);
-  kbp::ReadAheadSource src(file, blockCache_);
-  if (kbp::Error e = kbp::ReadEntryBlock(src, where_, offset, stored, block.get());
-      e != kbp::Error::None) {
-    throw AppError(e == kbp::Error::Io ? CannotReadText(FArchiveName, ::GetLastError())
-                                       : CoreErrorText(e, item.caption));
-  }
-  // The index's uncompressed size sizes the output once, so that it is not copied as it grows
-  // (within what the block can inflate to: the index may lie).
-  int64_t hint = row < sizeHints_.size() ? sizeHints_[row] : 0;
-  int64_t room = kbp::FirstOutputSize(block->size(), hint);
-  FWorkStream = pool_.Take(static_cast<uint64_t>(room) <= SIZE_MAX ? static_cast<size_t>(room) : 0);
-  finishedWorkers_.Retire(std::move(FDecompressThread));
-  FDecompressThread = std::make_unique<TDecompressThread>(
-      std::move(block), FWorkStream.get(), item.caption, hint, hwnd(), runner_,
-      static_cast<DecompressReports&>(*this));
-  return true;
-}
-
-void TfrmExtracter::ExtractFolderRow(size_t row) {
-  const std::string& caption = list.Item(row).caption;
-  std::string path = TargetPath(row);
-  if (kbp::CheckEntryPath(kbp::Span(caption.data(), caption.size())) != kbp::PathProblem::None ||
-      (!win::IsFolder(path.c_str()) && !win::ForceDirectories(path.c_str())))
-    ReportFolderNotCreated(path);
-}
-
-void TfrmExtracter::DecompressItemDone() {
-  const size_t row = FCurrentIndex;
-  std::unique_ptr<kbp::ByteBuffer> entry = std::move(FWorkStream);
-  pb1.SetProgress(100);
-  // The entry's folder is made now, so that a message about it comes in row order.
-  const bool folderReady = MakeEntryFolder(row);
-  auto writeEntry = [this, row, folderReady](const kbp::ByteBuffer& bytes) {
-    if (folderReady) WriteEntry(row, bytes);
-  };
-
-  // The next row's worker starts first; this entry is written while it runs (see
-  // WorkerThread.h). A cancel that came after this worker had finished closed the archive:
-  // this entry is still written, and no further one starts.
-  if (FArchiveStream && !singleEntry_ && FCurrentIndex + 1 < list.Count()) {
-    ++FCurrentIndex;
-    bool started = false;
-    try {
-      started = StartNextDecompressWorker();
-    } catch (...) {
-      writeEntry(*entry);  // finished before the failure
-      pool_.Give(std::move(entry));
-      throw;
-    }
-    if (started) {
-      DeferAfterReport(std::move(entry), writeEntry);
-      return;
-    }
-  }
-  writeEntry(*entry);
-  pool_.Give(std::move(entry));
-  if (FArchiveStream) {
-    FinishExtraction();
-  } else {
-    running_ = false;
-    singleEntry_ = false;
-  }
-}
-
-bool TfrmExtracter::MakeEntryFolder(size_t row) {
-  std::string target = TargetPath(row);
-  std::string folder = target.substr(0, win::FolderPartLength(target.c_str()));
-  if (win::IsFolder(folder.c_str()) || win::ForceDirectories(folder.c_str())) return true;
-  ReportFolderNotCreated(folder);
-  return false;
-}
-
-void TfrmExtracter::WriteEntry(size_t row, const kbp::ByteBuffer& bytes) {
-  std::string target = TargetPath(row);
-  // A failed write leaves no half-written file and keeps the one that was there.
-  if (DWORD error = win::SaveFileReplacing(target.c_str(), bytes.data(), bytes.size()))
-    ShowRunMessage(CannotCreateText(target, error));
-}
-
-void TfrmExtracter::DecompressCancelled() {
-  std::string text = kTextCancelled + std::to_string(FWorkStream ? FWorkStream->size() : 0);
-  running_ = false;
-  singleEntry_ = false;
-  seam_.ShowMessage(text);
-  pool_.Give(std::move(FWorkStream));
-  FArchiveStream.reset();
-}
-
-void TfrmExtracter::DecompressFailed() { throw AppError(FDecompressThread->FError); }
-
-void TfrmExtracter::FinishExtraction() {
-  FArchiveStream.reset();
-  running_ = false;
-  if (singleEntry_) {
-    // One double-clicked entry: done, the window stays.
-    singleEntry_ = false;
-    return;
-  }
-  seam_.ShowMessage(kTextExtractDone);
-  seam_.StartExplorer(FArchiveName.substr(0, FArchiveName.size() >= 4 ? FArchiveName.size() - 4 : 0),
-                      std::string());
-  seam_.CloseWindow(hwnd());
+  // Only rows listed from an archive carry a block.
+  if (row >= rows_.size() || !rows_[row].listed) return;
+  StartExtraction({rows_[row].entry}, row, true);
 }
 
 }  // namespace archiver

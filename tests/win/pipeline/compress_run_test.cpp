@@ -27,6 +27,10 @@ using archiver::RunEvent;
 const char kBytesLeftOut[] =
     "\xbe\xd0\xc3\xe0\xc7\xcf\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc6\xc4\xc0\xcf\x3a\x20";
 const char kBytesPieces[] = "\xb0\xb3";
+// 압축해제 완료 and 압축을 풀지 못한 항목:
+const char kBytesExtractDone[] = "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6\x20\xbf\xcf\xb7\xe1";
+const char kBytesNotExtracted[] =
+    "\xbe\xd0\xc3\xe0\xc0\xbb\x20\xc7\xae\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc7\xd7\xb8\xf1\x3a\x20";
 
 std::wstring Wide(const std::string& path) {
   std::wstring wide;
@@ -101,6 +105,9 @@ TEST(RunTexts, EndingsWithACountAreCodePage949Bytes) {
   EXPECT_EQ(archiver::CompressDoneText(0), kBytesCompressDone);
   EXPECT_EQ(archiver::CompressDoneText(7),
             std::string(kBytesCompressDone) + "\r\n" + kBytesLeftOut + "7" + kBytesPieces);
+  EXPECT_EQ(archiver::ExtractDoneText(0), kBytesExtractDone);
+  EXPECT_EQ(archiver::ExtractDoneText(12),
+            std::string(kBytesExtractDone) + "\r\n" + kBytesNotExtracted + "12" + kBytesPieces);
 }
 
 // Blocks are appended in row order whatever the number of workers: the archive is byte for

@@ -2,6 +2,9 @@
 // reader, the row texts, what the user is shown, cancel, self-extractors and the error paths.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+#include <winioctl.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "Messages.h"
 #include "PipelineTestSupport.h"
+#include "RunTexts.h"
 #include "archive/EntryCodec.h"
 #include "win32/File.h"
 
@@ -297,6 +301,37 @@ TEST_F(CompressTest, RowsDroppedDuringARunAreStored) {
   EXPECT_EQ(archive.entries[1].content, "dropped while the first file was compressed");
 }
 
+// While a compression runs, the other commands do nothing: "자동 압축 풀림" leaves the .kbp run
+// as it is (no self-extractor, the archive stays), and neither an analysis, an extraction nor a
+// double click touches the rows or the run.
+TEST_F(CompressTest, OtherCommandsDuringACompressionDoNothing) {
+  Stub();
+  tree->File("m\\big.txt", TextBytes(8 << 20, 71));
+  tree->File("m\\small.txt", "small");
+  Drop({tree->Path("m")});
+  seam.openName = tree->Path("out\\other.kbp");
+  Click(form->btnDoCompress);
+  ASSERT_TRUE(form->Running());
+  archiver::Run* run = form->CurrentRun();
+  Click(form->btnMaker);
+  Click(form->btnDoCompress);
+  Click(form->btn1);
+  Click(form->btnDoDecompress);
+  ListView_SetItemState(form->list.hwnd(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  NMHDR nm{form->list.hwnd(), 0, static_cast<UINT>(NM_DBLCLK)};
+  SendMessageA(form->hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_EQ(form->CurrentRun(), run);
+  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(seam.openAsked, 0);
+  EXPECT_EQ(seam.saveAsked, 1);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  EXPECT_EQ(archive.entries.size(), 2u);
+  EXPECT_FALSE(Exists(tree->Path("out\\result.exe")));
+}
+
 // A run of many small rows keeps the window painting: the rows' reports, posted one after the
 // other, would otherwise always come before painting (and before a click on the cancel
 // button) until the run ends.
@@ -351,7 +386,8 @@ TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
   EXPECT_EQ(seam.shown[0].kind, Shown::Error);
   EXPECT_EQ(seam.shown[0].text.rfind("Cannot open file \"" + locked + "\". ", 0), 0u)
       << seam.shown[0].text;
-  EXPECT_EQ(seam.shown[1].text, kBytesCompressDone);
+  // The last box says that a file was left out.
+  EXPECT_EQ(seam.shown[1].text, archiver::CompressDoneText(1));
   ReadArchive archive = ReadArchiveFile(ArchivePath());
   ASSERT_TRUE(archive.ok) << archive.problem;
   ASSERT_EQ(archive.entries.size(), 2u);
@@ -360,27 +396,36 @@ TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
   EXPECT_EQ(Sub(1, 2), "");
 }
 
-TEST_F(CompressTest, FileTooLargeForMemoryIsReportedAndLeftOut) {
-  // A sparse file of 1 TiB: its size is known at once, its bytes never fit.
-  std::string huge = tree->Path("h\\huge.bin");
-  tree->File("h\\huge.bin", "");
-  tree->File("h\\ok.txt", "ok");
-  HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER size;
-  size.QuadPart = 1LL << 40;
-  bool grown = SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-  CloseHandle(h);
-  if (!grown) GTEST_SKIP() << "the file system cannot hold a sparse file of 1 TiB";
+// Files are read and compressed in pieces: two files of 1 TiB (sparse), one at the head of the
+// archive and one ahead of it, leave the memory of the process where it was.
+TEST_F(CompressTest, FilesFarLargerThanMemoryKeepMemoryBounded) {
+  for (const char* name : {"h\\huge1.bin", "h\\huge2.bin"}) {
+    std::string huge = tree->File(name, "");
+    HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = 1LL << 40;
+    bool grown = SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    if (!grown) GTEST_SKIP() << "the file system cannot hold a sparse file of 1 TiB";
+  }
   Drop({tree->Path("h")});
-  ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(seam.Errors().size(), 1u);
-  EXPECT_NE(seam.Errors()[0].find("Out of memory"), std::string::npos) << seam.Errors()[0];
-  EXPECT_NE(seam.Errors()[0].find(huge), std::string::npos);
-  ReadArchive archive = ReadArchiveFile(ArchivePath());
-  ASSERT_TRUE(archive.ok) << archive.problem;
-  ASSERT_EQ(archive.entries.size(), 1u);
-  EXPECT_EQ(archive.entries[0].path, "h\\ok.txt");
+  form->SetWorkerCount(2);
+  PROCESS_MEMORY_COUNTERS before{}, during{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  form->btnDoCompressClick(nullptr);
+  ASSERT_TRUE(form->Running());
+  PumpUntil([] { return false; }, 3000);
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &during, sizeof during));
+  ASSERT_TRUE(form->Running());
+  Click(form->btnCancelCompress);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_LT(during.WorkingSetSize, before.WorkingSetSize + (32u << 20))
+      << before.WorkingSetSize << " bytes before, " << during.WorkingSetSize << " during";
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{std::string(kBytesCancelled) + "0"});
+  EXPECT_EQ(ReadFileBytes(ArchivePath()), "");
 }
 
 // Closing the window while a worker runs: no report runs on the gone window, nothing hangs.

@@ -10,6 +10,7 @@
 
 #include "Messages.h"
 #include "PipelineTestSupport.h"
+#include "RunTexts.h"
 #include "archive/Format.h"
 #include "win32/File.h"
 
@@ -45,9 +46,13 @@ class ExtractTest : public FormTest {
     if (!MoveFileA(ArchivePath().c_str(), moved.c_str())) return false;
     return MoveFileA(moved.c_str(), ArchivePath().c_str());
   }
-  void ExpectFinished() {
+  // The run went through to its end; `notExtracted` entries were not extracted.
+  void ExpectFinished(size_t notExtracted = 0) {
     ASSERT_FALSE(seam.Messages().empty());
-    EXPECT_EQ(seam.Messages().back(), kBytesExtractDone);
+    EXPECT_EQ(seam.Messages().back(), archiver::ExtractDoneText(notExtracted));
+    if (notExtracted == 0) {
+      EXPECT_EQ(seam.Messages().back(), kBytesExtractDone);
+    }
     ASSERT_EQ(seam.explorerStarts.size(), 1u);
     EXPECT_EQ(seam.explorerStarts[0].first, tree->Path("out\\arc"));
     EXPECT_EQ(seam.explorerStarts[0].second, "");
@@ -233,6 +238,25 @@ TEST_F(ExtractTest, AnalysisDuringARunIsIgnoredAndClosingEndsCleanly) {
   EXPECT_TRUE(ArchiveClosed());
 }
 
+// A drop during an extraction is ignored: the rows stay the archive's index and the run goes
+// on to its end.
+TEST_F(ExtractTest, DropDuringAnExtractionChangesNothing) {
+  const std::string big = TextBytes(32 << 20, 13);
+  WriteArchive(ArchiveOf({{"big.txt", big}, {"after.txt", "after"}}, true));
+  tree->File("dropped.txt", "dropped");
+  Click(form->btn1);
+  ASSERT_TRUE(form->Running());
+  Drop({tree->Path("dropped.txt")});
+  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(form->Rows().size(), 2u);
+  ASSERT_TRUE(WaitForRunEnd());
+  ExpectFinished();
+  EXPECT_TRUE(seam.Errors().empty());
+  EXPECT_EQ(ReadFileBytes(Out("big.txt")), big);
+  EXPECT_EQ(ReadFileBytes(Out("after.txt")), "after");
+  EXPECT_FALSE(Exists(Out("dropped.txt")));
+}
+
 // A double click on a listed row, with no run in progress, extracts that entry alone.
 TEST_F(ExtractTest, DoubleClickExtractsTheSelectedEntryWhenIdle) {
   std::string big = TextBytes(64 << 20, 9);
@@ -305,7 +329,9 @@ TEST_F(ExtractTest, HostileAndDamagedArchives) {
        "lies outside the file", {}},
       {"stored size beyond the file", BuildArchive(good, line("x.txt", 0, 10, 1u << 30)),
        "lies outside the file", {}},
-      {"negative offset", BuildArchive(good, "FILE|x.txt|-5|10|8|0\r\n"), "lies outside the file", {}},
+      // Both programs refuse a sign in a number field (the one verdict on a line).
+      {"negative offset", BuildArchive(good, "FILE|x.txt|-5|10|8|0\r\n"),
+       "'-5' is not a valid integer value", {}},
       {"damaged block in the middle",
        BuildArchive(good + damaged + good,
                     line("1.txt", 0, 10, good.size()) +
@@ -341,7 +367,8 @@ TEST_F(ExtractTest, HostileAndDamagedArchives) {
 }
 
 // Paths that would leave the extraction folder, and folders that cannot be made, are reported
-// like a folder that was not created; the other entries are extracted.
+// like a folder that was not created; the other entries are extracted. The first five failures
+// get their box, and the last box counts them all.
 TEST_F(ExtractTest, RefusedPathsAndUncreatableFoldersAreReportedAndPassedOver) {
   tree->File("out\\blocker", "a file where a folder should be");
   tree->File("out\\readonly.txt", "keep");
@@ -358,24 +385,18 @@ TEST_F(ExtractTest, RefusedPathsAndUncreatableFoldersAreReportedAndPassedOver) {
                           {"readonly.txt", "changed"},
                           {"ok2.txt", "2"}}));
   ASSERT_TRUE(Analyse());
-  ExpectFinished();
-  const std::string dir = tree->Path("out\\") + "\\";  // the extraction folder, then "\"
+  ExpectFinished(9);
+  const std::string dir = tree->Path("out\\");  // the extraction folder, one separator
   const std::vector<std::string> expected = {
       dir + "..\\evil.txt\r\n" + kBytesFolderNotCreated,
       dir + "C:\\evil.txt\r\n" + kBytesFolderNotCreated,
       dir + "\\evil.txt\r\n" + kBytesFolderNotCreated,
       dir + "a\\..\\..\\evil.txt\r\n" + kBytesFolderNotCreated,
       dir + "CON\r\n" + kBytesFolderNotCreated,
-      dir + "..\\evildir\r\n" + kBytesFolderNotCreated,
-      dir + "blocker\\\r\n" + kBytesFolderNotCreated,
-      dir + "blocker\\dir\r\n" + kBytesFolderNotCreated,
   };
   std::vector<std::string> messages = seam.Messages();
-  ASSERT_EQ(messages.size(), expected.size() + 2);  // and the read-only file, and the end
+  ASSERT_EQ(messages.size(), expected.size() + 1);  // and the end
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(messages[i], expected[i]);
-  EXPECT_EQ(messages[expected.size()].rfind("Cannot create file \"" + dir + "readonly.txt\". ", 0),
-            0u)
-      << messages[expected.size()];
   EXPECT_EQ(ReadFileBytes(Out("ok1.txt")), "1");
   EXPECT_EQ(ReadFileBytes(Out("ok2.txt")), "2");
   SetFileAttributesA(Out("readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -295,9 +295,6 @@ TEST_F(StartupTest, OpenSwitchAndSingleArgumentAnalyseAndExtractTheArchive) {
     EXPECT_EQ(form->ActivePage(), 1);
     EXPECT_EQ(form->ArchiveName(), archive);
     EXPECT_EQ(seam.openAsked, 0);
-#if !__has_include("uDecompressThread.h")
-    GTEST_SKIP() << "the analyse button's handler is a stand-in until extraction joins the form";
-#endif
     EXPECT_EQ(Captions(),
               (std::vector<std::string>{"src\\a.txt", "src\\deep", "src\\deep\\b.txt"}));
     ASSERT_TRUE(PumpUntil([&] { return !seam.shown.empty() && !form->Running(); }));
