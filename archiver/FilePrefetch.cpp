@@ -5,7 +5,7 @@
 
 namespace archiver {
 
-void FilePrefetch::Load(size_t row, const std::string& path, BufferPool& pool) {
+void FilePrefetch::Load(size_t row, const std::wstring& path, BufferPool& pool) {
   Clear(pool);
   try {
     bytes_ = LoadWholeFile(path, pool, kMaxBytes);
@@ -16,7 +16,7 @@ void FilePrefetch::Load(size_t row, const std::string& path, BufferPool& pool) {
   path_ = path;
 }
 
-std::unique_ptr<kbp::ByteBuffer> FilePrefetch::Take(size_t row, const std::string& path,
+std::unique_ptr<kbp::ByteBuffer> FilePrefetch::Take(size_t row, const std::wstring& path,
                                                     BufferPool& pool) {
   if (bytes_ && row_ == row && path_ == path) return std::move(bytes_);
   Clear(pool);

@@ -20,16 +20,16 @@ class FilePrefetch {
 
   // Reads `path`, the file of `row`, when it is no larger than kMaxBytes. Nothing is kept when
   // it cannot be read: the row reads it again, and reports the failure, when it is reached.
-  void Load(size_t row, const std::string& path, BufferPool& pool);
+  void Load(size_t row, const std::wstring& path, BufferPool& pool);
   // The bytes read ahead for this row and path, or null (what was held for another row goes
   // back to the pool).
-  std::unique_ptr<kbp::ByteBuffer> Take(size_t row, const std::string& path, BufferPool& pool);
+  std::unique_ptr<kbp::ByteBuffer> Take(size_t row, const std::wstring& path, BufferPool& pool);
   void Clear(BufferPool& pool);
   bool Holds(size_t row) const { return bytes_ && row_ == row; }
 
  private:
   size_t row_ = 0;
-  std::string path_;
+  std::wstring path_;
   std::unique_ptr<kbp::ByteBuffer> bytes_;
 };
 

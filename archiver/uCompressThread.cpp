@@ -13,7 +13,7 @@ uint64_t EntryBlockBound(uint64_t n) {
   return n + (n >> 12) + (n >> 14) + (n >> 25) + 13 + 6;
 }
 
-std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path, BufferPool& pool,
+std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::wstring& path, BufferPool& pool,
                                                uint64_t maxBytes) {
   // Others may read the file meanwhile, but not write it.
   win::File file = win::File::OpenRead(path.c_str(), win::File::Share::ReadOnly);
@@ -22,10 +22,10 @@ std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path, BufferPo
   if (size < 0) throw LoadError(CannotReadText(path, ::GetLastError()));
   if (static_cast<uint64_t>(size) > maxBytes) return nullptr;
   if (static_cast<uint64_t>(size) > SIZE_MAX)
-    throw LoadError(std::string(kOutOfMemoryText) + ": \"" + path + "\"");
+    throw LoadError(std::string(kOutOfMemoryText) + ": \"" + ShownPath(path) + "\"");
   auto data = pool.Take(static_cast<size_t>(size));
   if (!data->Resize(static_cast<size_t>(size)))
-    throw LoadError(std::string(kOutOfMemoryText) + ": \"" + path + "\"");
+    throw LoadError(std::string(kOutOfMemoryText) + ": \"" + ShownPath(path) + "\"");
   if (!file.Read(data->data(), data->size()))
     throw LoadError(CannotReadText(path, ::GetLastError()));
   return data;

@@ -57,7 +57,7 @@ uint64_t EntryBlockBound(uint64_t n);
 
 // Reads a whole file into a buffer from the pool. Throws LoadError when it cannot be opened or
 // read, or when it does not fit into memory; a file larger than `maxBytes` gives null.
-std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::string& path, BufferPool& pool,
+std::unique_ptr<kbp::ByteBuffer> LoadWholeFile(const std::wstring& path, BufferPool& pool,
                                                uint64_t maxBytes = UINT64_MAX);
 
 }  // namespace archiver

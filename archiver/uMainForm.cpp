@@ -75,7 +75,7 @@ void TfrmExtracter::CreateControls() {
   list.SetActiveFixedColor(controls::clBtnFace);
   list.SetActiveColumnHdr(-1);
   list.SetActiveFileDrop(true);
-  list.OnFileDrop = [this](controls::ListView* sender, const StringList& names) {
+  list.OnFileDrop = [this](controls::ListView* sender, const WideList& names) {
     listFileDrop(sender, names);
   };
 

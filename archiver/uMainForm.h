@@ -26,6 +26,7 @@
 #include "WorkerThread.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EasyFunc.h"
+#include "EntryList/DroppedEntries.h"
 #include "EntryList/FindAllFiles.h"
 #include "controls/Gauge.h"
 #include "controls/GraphicControl.h"
@@ -100,8 +101,10 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void ShowPage(int index);
   int ActivePage() const { return PageControl1.ActivePage(); }
 
-  // Entry list.
-  void listFileDrop(win::Window* Sender, const StringList& DropFileList);
+  // Entry list. The dropped paths as the shell (or the command line) gives them.
+  void listFileDrop(win::Window* Sender, const WideList& DropFileList);
+  // The full path on disk of a row added by a drop; empty for rows listed from an index.
+  const std::wstring& SourcePath(size_t row) const;
 
   // Compression pipeline.
   void btnDoCompressClick(win::Window* Sender);
@@ -113,7 +116,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   // Writes the self-extractor for the archive at `archivePath`: the stub "start.dat" from the
   // archiver's folder, the archive (from `archive` when given, else read from the path), the
   // stub length. Throws AppError on failure and then leaves no output file behind.
-  void BuildSelfExtractor(const std::string& archivePath, const win::File* archive = nullptr);
+  void BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive = nullptr);
 
   // Listing and extraction pipeline.
   void btn1Click(win::Window* Sender);
@@ -134,8 +137,8 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   // shown in the error box and ends it, and the window opens all the same.
   void FormCreate(win::Window* Sender);
   // The same with the given arguments (the words after the program's path) and registry.
-  void FormCreate(const std::vector<std::string>& args, ShellRegistry& registry);
-  const std::string& ArchiveName() const { return FArchiveName; }
+  void FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry);
+  const std::wstring& ArchiveName() const { return FArchiveName; }
   int32_t FrameWidth() const { return FFrameWidth; }
   int32_t FrameHeight() const { return FFrameHeight; }
 
@@ -176,7 +179,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void CompressFailed() override;
   // Starts the worker for a file row; false when the file cannot be loaded (the error has then
   // been shown and the row is left out of the archive).
-  bool StartCompressWorker(size_t row, const std::string& path);
+  bool StartCompressWorker(size_t row, const std::wstring& path);
   // Walks the rows from FCurrentIndex (folder rows get their index lines) up to the next file
   // row whose worker starts; false when the rows ran out first.
   bool StartNextCompressWorker();
@@ -188,14 +191,14 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void AbortRun();
 
   // Start-up.
-  void RunStartupAction(const std::vector<std::string>& args);
-  void MakeSelfExtractorFromArchive(const std::string& archivePath);
+  void RunStartupAction(const std::vector<std::wstring>& args);
+  void MakeSelfExtractorFromArchive(const std::wstring& archivePath);
   // The stub "start.dat" from the archiver's folder, open for reading; *stubPath is its path.
   // Throws AppError when it cannot be opened.
-  win::File OpenStub(std::string* stubPath);
+  win::File OpenStub(std::wstring* stubPath);
   // Writes the self-extractor of `archivePath` from the open stub (see BuildSelfExtractor).
-  void WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
-                          const std::string& archivePath, const win::File* archive);
+  void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                          const std::wstring& archivePath, const win::File* archive);
   // Listing and extraction.
   void DecompressFailed() override;
   // Opens FArchiveName for reading and finds its index; throws AppError (archive closed) when
@@ -216,13 +219,20 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   // Writes an extracted entry to its target; a failure is shown, the run goes on.
   void WriteEntry(size_t row, const kbp::ByteBuffer& bytes);
   void FinishExtraction();
-  std::string TargetPath(size_t row) const;
+  // The row's target below the extraction folder (decoded from the caption), or false when
+  // the caption is not a path that may be written there.
+  bool TargetPath(size_t row, std::wstring* target) const;
+  // The target as the messages show it: the extraction folder and the caption as it stands.
+  std::string ShownTarget(size_t row) const;
   // The message for a folder that was not created (or a path that was refused).
   void ReportFolderNotCreated(const std::string& path);
+  // A failure of the run: counted, and its box shown for the first few only.
+  void NoteRunFailure(const std::function<void()>& showBox);
+  // The final box of a run: `done`, and the count of what was left out when anything was.
+  std::string FinalText(const char* done, const char* countLine) const;
 
   // Entry list.
-  void AddDroppedPaths(const StringList& paths, std::string* failures);
-  void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);
+  void AddEntryRows(const std::vector<DroppedEntry>& entries);
 
   UserSeam& seam_;
   bool quitOnDestroy_;
@@ -234,8 +244,14 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   std::function<void(const kbp::ByteBuffer&)> deferredWork_;
   std::vector<std::string> heldMessages_;
 
+  // Failures of the current run (entries not extracted, files not compressed); the boxes of
+  // the first kShownFailures are shown, the rest only counted.
+  static constexpr size_t kShownFailures = 5;
+  size_t runFailures_ = 0;
+
   // Pipeline state.
-  std::string FArchiveName;
+  std::wstring FArchiveName;
+  std::vector<std::wstring> sourcePaths_;  // of the rows, by position (empty: from an index)
   std::unique_ptr<win::File> FArchiveStream;
   std::unique_ptr<kbp::ByteBuffer> FWorkStream;
   std::unique_ptr<kbp::StringList> FIndexLines;
@@ -243,7 +259,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   FilePrefetch prefetch_;
   WorkerRunner runner_;  // outlives every worker below
   std::unique_ptr<TCompressThread> FCompressThread;
-  std::string FExtractDir;
+  std::wstring FExtractDir;  // a full path ending in a backslash
   kbp::IndexLocation where_;  // of the archive being read
   kbp::ReadAheadCache blockCache_{1 << 20};  // its entry blocks, read a megabyte at a time
   std::vector<int64_t> sizeHints_;  // uncompressed sizes of the rows listed from the index

@@ -13,13 +13,13 @@ namespace archiver {
 
 namespace {
 
-std::string FolderPart(const std::string& path) {
+std::wstring FolderPart(const std::wstring& path) {
   return path.substr(0, win::FolderPartLength(path.c_str()));
 }
 
 // Copies `count` bytes from the current position of `from` to `to`, in pieces.
-void CopyBytes(const win::File& from, const std::string& fromPath, const win::File& to,
-               const std::string& toPath, int64_t count) {
+void CopyBytes(const win::File& from, const std::wstring& fromPath, const win::File& to,
+               const std::wstring& toPath, int64_t count) {
   constexpr size_t kPiece = 1 << 20;
   std::unique_ptr<char[]> buffer(new char[kPiece]);
   while (count > 0) {
@@ -35,7 +35,7 @@ void CopyBytes(const win::File& from, const std::string& fromPath, const win::Fi
 void TfrmExtracter::btnDoCompressClick(win::Window*) {
   if (list.Count() == 0) return;
   if (FArchiveName.empty()) {
-    std::string chosen;
+    std::wstring chosen;
     if (!seam_.AskSaveName(&chosen)) return;
     FArchiveName = chosen;
   }
@@ -47,6 +47,7 @@ void TfrmExtracter::btnDoCompressClick(win::Window*) {
   // of a file that has just been replaced.
   FIndexLines.reset();
   archiveEnd_ = 0;
+  runFailures_ = 0;
   prefetch_.Clear(pool_);
   FCurrentIndex = 0;
   pb1.SetMaxValue(100);
@@ -77,8 +78,8 @@ void TfrmExtracter::CompressNextItem() {
 bool TfrmExtracter::StartNextCompressWorker() {
   for (;;) {
     const size_t row = FCurrentIndex;
-    const std::string source = list.Item(row).SubItem(kSubSource);
-    if (win::IsFile(source.c_str())) {
+    const std::wstring source = SourcePath(row);
+    if (!source.empty() && win::IsFile(source.c_str())) {
       if (StartCompressWorker(row, source)) return true;
     } else {
       kbp::AddIndexLine(FIndexLines, {"DIRECTORY", list.Item(row).caption, "-", "0", "0", "0"});
@@ -89,13 +90,14 @@ bool TfrmExtracter::StartNextCompressWorker() {
   }
 }
 
-bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
+bool TfrmExtracter::StartCompressWorker(size_t row, const std::wstring& path) {
   std::unique_ptr<kbp::ByteBuffer> source = prefetch_.Take(row, path, pool_);
   try {
     if (!source) source = LoadWholeFile(path, pool_);
   } catch (const LoadError& e) {
     // The file is locked, unreadable or too large: say so and leave it out of the archive.
-    ShowErrorText(seam_, e.what());
+    std::string text = e.what();
+    NoteRunFailure([this, text] { ShowErrorText(seam_, text); });
     return false;
   }
   list.SetSubItem(row, kSubStatus, kStatusCompressing);
@@ -103,7 +105,8 @@ bool TfrmExtracter::StartCompressWorker(size_t row, const std::string& path) {
   uint64_t bound = EntryBlockBound(source->size());
   FWorkStream = pool_.Take(bound <= SIZE_MAX ? static_cast<size_t>(bound) : 0);
   finishedWorkers_.Retire(std::move(FCompressThread));
-  FCompressThread = std::make_unique<TCompressThread>(path, std::move(source), FWorkStream.get(),
+  FCompressThread = std::make_unique<TCompressThread>(ShownPath(path), std::move(source),
+                                                      FWorkStream.get(),
                                                       hwnd(), runner_,
                                                       static_cast<CompressReports&>(*this));
   return true;
@@ -148,9 +151,9 @@ void TfrmExtracter::PrefetchNextFile() {
   constexpr size_t kLookAhead = 8;
   for (size_t row = FCurrentIndex + 1; row < list.Count() && row <= FCurrentIndex + kLookAhead;
        ++row) {
-    const std::string& source = list.Item(row).SubItem(kSubSource);
+    const std::wstring& source = SourcePath(row);
     if (prefetch_.Holds(row)) return;
-    if (win::IsFile(source.c_str())) {
+    if (!source.empty() && win::IsFile(source.c_str())) {
       prefetch_.Load(row, source, pool_);
       return;
     }
@@ -193,31 +196,32 @@ void TfrmExtracter::FinishArchive() {
   if (FMakeSelfExtractor) {
     // Only now, with the self-extractor complete, does the archive go.
     FMakeSelfExtractor = false;
-    ::DeleteFileA(FArchiveName.c_str());
+    win::SystemPath archive(FArchiveName.c_str());
+    if (archive.get()) ::DeleteFileW(archive.get());
   }
   running_ = false;
 
-  seam_.ShowMessage(kTextCompressDone);
-  std::string folder = FolderPart(FArchiveName);
+  seam_.ShowMessage(FinalText(kTextCompressDone, kTextNotCompressedCount));
+  std::wstring folder = FolderPart(FArchiveName);
   seam_.StartExplorer(folder, folder);
   seam_.CloseWindow(hwnd());
 }
 
-void TfrmExtracter::BuildSelfExtractor(const std::string& archivePath, const win::File* archive) {
-  std::string stubPath;
+void TfrmExtracter::BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive) {
+  std::wstring stubPath;
   win::File stub = OpenStub(&stubPath);
   WriteSelfExtractor(stub, stubPath, archivePath, archive);
 }
 
-win::File TfrmExtracter::OpenStub(std::string* stubPath) {
-  *stubPath = seam_.ProgramFolder() + "start.dat";
+win::File TfrmExtracter::OpenStub(std::wstring* stubPath) {
+  *stubPath = seam_.ProgramFolder() + L"start.dat";
   win::File stub = win::File::OpenRead(stubPath->c_str(), win::File::Share::All);
   if (!stub.valid()) throw AppError(CannotOpenText(*stubPath, ::GetLastError()));
   return stub;
 }
 
-void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
-                                       const std::string& archivePath, const win::File* archive) {
+void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                                       const std::wstring& archivePath, const win::File* archive) {
   int64_t stubLength = stub.Size();
   if (stubLength < 0) throw AppError(CannotReadText(stubPath, ::GetLastError()));
 
@@ -232,8 +236,8 @@ void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::string&
     throw AppError(CannotReadText(archivePath, ::GetLastError()));
 
   // The archive's path without its last four characters, and ".exe".
-  std::string outPath =
-      archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + ".exe";
+  std::wstring outPath =
+      archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + L".exe";
   win::File out = win::File::Create(outPath.c_str());
   if (!out.valid()) throw AppError(CannotCreateText(outPath, ::GetLastError()));
   try {
@@ -246,7 +250,8 @@ void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::string&
   } catch (...) {
     // An incomplete self-extractor would not run: it does not stay.
     out.Close();
-    ::DeleteFileA(outPath.c_str());
+    win::SystemPath partial(outPath.c_str());
+    if (partial.get()) ::DeleteFileW(partial.get());
     throw;
   }
 }

@@ -6,7 +6,10 @@
 #include "archive/EntryCodec.h"
 #include "archive/EntryPath.h"
 #include "uMainForm.h"
+#include "win32/FullPath.h"
 #include "win32/Paths.h"
+#include "win32/SafeSave.h"
+#include "win32/Text.h"
 
 namespace archiver {
 
@@ -29,8 +32,8 @@ int64_t ParseInteger(const std::string& text) {
   return value;
 }
 
-std::string NotAnArchiveText(const std::string& path, const std::string& why) {
-  return "\"" + path + "\" is not a valid archive: " + why;
+std::string NotAnArchiveText(const std::wstring& path, const std::string& why) {
+  return "\"" + ShownPath(path) + "\" is not a valid archive: " + why;
 }
 
 }  // namespace
@@ -41,14 +44,18 @@ void TfrmExtracter::btn1Click(win::Window*) {
   // A second analysis while one runs would pull the list and the streams from under its worker.
   if (running_) return;
   list.Clear();
+  sourcePaths_.clear();
   sizeHints_.clear();
   if (FArchiveName.empty()) {
-    std::string chosen;
+    std::wstring chosen;
     if (!seam_.AskOpenName(&chosen)) return;
     FArchiveName = chosen;
   }
-  if (FExtractDir.empty())
-    FExtractDir = FArchiveName.substr(0, win::FolderPartLength(FArchiveName.c_str()));
+  // The archive's path is full (made so where it came in), so the entries land beside it.
+  if (FExtractDir.empty()) {
+    FExtractDir = win::WithTrailingBackslash(
+        FArchiveName.substr(0, win::FolderPartLength(FArchiveName.c_str())));
+  }
 
   OpenArchiveForReading();
   try {
@@ -129,6 +136,7 @@ void TfrmExtracter::CheckBlocks() {
 void TfrmExtracter::btnDoDecompressClick(win::Window*) {
   if (running_ || !FArchiveStream) return;
   FCurrentIndex = 0;
+  runFailures_ = 0;
   pb1.SetMaxValue(100);
   running_ = true;
   singleEntry_ = false;
@@ -159,6 +167,7 @@ void TfrmExtracter::listDblClick(win::Window*) {
   if (list.Item(row).subItems.size() <= kSubStored || FArchiveName.empty()) return;
   if (!FArchiveStream) OpenArchiveForReading();
   FCurrentIndex = row;
+  runFailures_ = 0;
   pb1.SetMaxValue(100);
   running_ = true;
   singleEntry_ = true;
@@ -171,13 +180,36 @@ void TfrmExtracter::listDblClick(win::Window*) {
   }
 }
 
-std::string TfrmExtracter::TargetPath(size_t row) const {
-  // FExtractDir ends with a backslash already; the doubled one is read as one.
-  return FExtractDir + "\\" + list.Item(row).caption;
+bool TfrmExtracter::TargetPath(size_t row, std::wstring* target) const {
+  const std::string& caption = list.Item(row).caption;
+  // Nothing is read or created for a path that would leave the extraction folder, name a
+  // device, or that is not valid code page 949 text.
+  std::wstring name;
+  if (!win::FromCp949(caption, &name) ||
+      kbp::CheckEntryPath(kbp::Span(caption.data(), caption.size())) != kbp::PathProblem::None)
+    return false;
+  *target = FExtractDir + name;  // FExtractDir ends with its one backslash
+  return target->size() <= win::kMaxPathLength;
+}
+
+std::string TfrmExtracter::ShownTarget(size_t row) const {
+  return ShownPath(FExtractDir) + list.Item(row).caption;
 }
 
 void TfrmExtracter::ReportFolderNotCreated(const std::string& path) {
-  seam_.ShowMessage(path + "\r\n" + kTextFolderNotCreated);
+  NoteRunFailure([this, path] { seam_.ShowMessage(path + "\r\n" + kTextFolderNotCreated); });
+}
+
+void TfrmExtracter::NoteRunFailure(const std::function<void()>& showBox) {
+  // A hostile archive may hold thousands of refused entries: a few boxes say what kind of
+  // trouble there is, the final box says how much.
+  if (++runFailures_ <= kShownFailures) showBox();
+}
+
+std::string TfrmExtracter::FinalText(const char* done, const char* countLine) const {
+  std::string text = done;
+  if (runFailures_ > 0) text += "\r\n" + (countLine + std::to_string(runFailures_)) + kTextCountUnit;
+  return text;
 }
 
 void TfrmExtracter::DecompressNextItem() {
@@ -201,10 +233,9 @@ bool TfrmExtracter::StartNextDecompressWorker() {
 
 bool TfrmExtracter::StartDecompressWorker(size_t row) {
   const controls::ListItem& item = list.Item(row);
-  // Nothing is read or created for a path that would leave the extraction folder.
-  if (kbp::CheckEntryPath(kbp::Span(item.caption.data(), item.caption.size())) !=
-      kbp::PathProblem::None) {
-    ReportFolderNotCreated(TargetPath(row));
+  std::wstring target;
+  if (!TargetPath(row, &target)) {
+    ReportFolderNotCreated(ShownTarget(row));
     return false;
   }
   int64_t offset = ParseInteger(item.SubItem(kSubOffset));
@@ -231,11 +262,10 @@ bool TfrmExtracter::StartDecompressWorker(size_t row) {
 }
 
 void TfrmExtracter::ExtractFolderRow(size_t row) {
-  const std::string& caption = list.Item(row).caption;
-  std::string path = TargetPath(row);
-  if (kbp::CheckEntryPath(kbp::Span(caption.data(), caption.size())) != kbp::PathProblem::None ||
+  std::wstring path;
+  if (!TargetPath(row, &path) ||
       (!win::IsFolder(path.c_str()) && !win::ForceDirectories(path.c_str())))
-    ReportFolderNotCreated(path);
+    ReportFolderNotCreated(ShownTarget(row));
 }
 
 void TfrmExtracter::DecompressItemDone() {
@@ -277,18 +307,23 @@ void TfrmExtracter::DecompressItemDone() {
 }
 
 bool TfrmExtracter::MakeEntryFolder(size_t row) {
-  std::string target = TargetPath(row);
-  std::string folder = target.substr(0, win::FolderPartLength(target.c_str()));
+  std::wstring target;
+  if (!TargetPath(row, &target)) return false;  // refused when its worker was to start
+  std::wstring folder = target.substr(0, win::FolderPartLength(target.c_str()));
   if (win::IsFolder(folder.c_str()) || win::ForceDirectories(folder.c_str())) return true;
-  ReportFolderNotCreated(folder);
+  std::string shown = ShownTarget(row);
+  ReportFolderNotCreated(shown.substr(0, shown.size() - (target.size() - folder.size())));
   return false;
 }
 
 void TfrmExtracter::WriteEntry(size_t row, const kbp::ByteBuffer& bytes) {
-  std::string target = TargetPath(row);
+  std::wstring target;
+  if (!TargetPath(row, &target)) return;
   // A failed write leaves no half-written file and keeps the one that was there.
-  if (DWORD error = win::SaveFileReplacing(target.c_str(), bytes.data(), bytes.size()))
-    ShowRunMessage(CannotCreateText(target, error));
+  if (DWORD error = win::SaveFileReplacing(target.c_str(), bytes.data(), bytes.size())) {
+    std::string text = CannotCreateText(target, error);
+    NoteRunFailure([this, text] { ShowRunMessage(text); });
+  }
 }
 
 void TfrmExtracter::DecompressCancelled() {
@@ -310,9 +345,9 @@ void TfrmExtracter::FinishExtraction() {
     singleEntry_ = false;
     return;
   }
-  seam_.ShowMessage(kTextExtractDone);
+  seam_.ShowMessage(FinalText(kTextExtractDone, kTextNotExtractedCount));
   seam_.StartExplorer(FArchiveName.substr(0, FArchiveName.size() >= 4 ? FArchiveName.size() - 4 : 0),
-                      std::string());
+                      std::wstring());
   seam_.CloseWindow(hwnd());
 }
 
