@@ -131,6 +131,45 @@ TEST_F(NamesTest, NamesWithoutAnExactFormAreLeftOutAndNothingOutsideIsRead) {
   }
 }
 
+// Things in a folder that are neither files nor folders (a named pipe, a link to nowhere) are
+// left out and reported as names that cannot be stored are, never stored as folders.
+TEST_F(NamesTest, ItemsThatAreNeitherFilesNorFoldersAreLeftOut) {
+  tree->File("odd\\a.txt", "a");
+  std::string odd = UnixPath(tree->Path("odd"));
+  std::string done = tree->Path("made");
+  ASSERT_TRUE(RunUnixCommand("/bin/sh -c \"mkfifo '" + odd + "/pipe' && ln -s '" + odd +
+                                 "/nowhere' '" + odd + "/dangling' && touch '" +
+                                 UnixPath(tree->Path("")) + "made'\"",
+                             [&] { return Exists(done); }));
+  Drop({tree->Path("odd")});
+  ASSERT_EQ(form->list.Count(), 1u);
+  EXPECT_EQ(Caption(0), "odd\\a.txt");
+  ASSERT_EQ(seam.Errors().size(), 1u);
+  // Wine's folder listing passes the link to nowhere over; the pipe it lists, and it is left out.
+  const std::string count = std::string("\r\n") + kBytesLeftOutBefore + "1" + kBytesLeftOutAfter;
+  const std::string box = seam.Errors()[0];
+  EXPECT_EQ(box.rfind(tree->Path("odd\\pipe\r\n"), 0), 0u) << box;
+  ASSERT_GE(box.size(), count.size());
+  EXPECT_EQ(box.substr(box.size() - count.size()), count);
+}
+
+// "/c" with forward slashes stores relative captions, as with backslashes.
+TEST_F(NamesTest, CompressingAPathWithForwardSlashesStoresRelativeCaptions) {
+  tree->File("fw\\photos\\a.txt", "a");
+  std::string slashed = tree->Path("fw\\photos");
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  RegistryStub registry;
+  form->FormCreate({L"/c", Wide(slashed)}, registry);
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+  EXPECT_EQ(Narrow(form->ArchiveName()), tree->Path("fw\\photos.kbp"));
+  ReadArchive archive = ReadArchiveFile(tree->Path("fw\\photos.kbp"));
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  ASSERT_EQ(archive.entries.size(), 1u);
+  EXPECT_EQ(archive.entries[0].path, "photos\\a.txt");
+}
+
 // "/d" with a relative, a drive-relative and a forward-slash path extracts beside the archive,
 // not into the root of the drive.
 TEST_F(NamesTest, ArchivePathsInEveryFormExtractBesideTheArchive) {
