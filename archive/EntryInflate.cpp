@@ -28,14 +28,11 @@ Error InflateEntry(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuff
 EntryInflater::~EntryInflater() {
   if (z_) inflateEnd(z_);
   std::free(z_);
+  std::free(in_);
+  std::free(out_);
 }
 
-Error EntryInflater::Inflate(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
-                             CodecObserver* observer) {
-  int64_t want = FirstOutputSize(size, sizeHint);
-  if (want > 0 && static_cast<uint64_t>(want) < SIZE_MAX - out->size())
-    out->Reserve(out->size() + static_cast<size_t>(want));
-
+Error EntryInflater::Begin() {
   if (z_) {
     // The stream of an earlier block: reset, its window stays.
     if (inflateReset(z_) != Z_OK) return Error::Damaged;
@@ -48,10 +45,82 @@ Error EntryInflater::Inflate(const uint8_t* block, size_t size, int64_t sizeHint
     }
     z_ = z;
   }
-  z_stream& z = *z_;
   // Whatever an earlier block left unread (bytes after its stream) is not this block's.
-  z.next_in = nullptr;
-  z.avail_in = 0;
+  z_->next_in = nullptr;
+  z_->avail_in = 0;
+  return Error::None;
+}
+
+Error EntryInflater::InflateTo(ByteSource& src, int64_t pos, int64_t stored, int64_t expectedSize,
+                               ByteSink& sink, CodecObserver* observer) {
+  if (expectedSize < 0) return Error::OutOfRange;
+  int64_t produced = 0;
+  Error e = InflateAtMost(src, pos, stored, expectedSize, sink, observer, &produced);
+  // A stream that ended short of the size the index gives is damaged as well.
+  if (e == Error::None && produced != expectedSize) return Error::Damaged;
+  return e;
+}
+
+Error EntryInflater::InflateAtMost(ByteSource& src, int64_t pos, int64_t stored, int64_t limit,
+                                   ByteSink& sink, CodecObserver* observer, int64_t* produced) {
+  *produced = 0;
+  if (pos < 0 || stored < 0 || limit < 0) return Error::OutOfRange;
+  if (!in_) in_ = static_cast<uint8_t*>(std::malloc(kInputPieceSize));
+  if (!out_) out_ = static_cast<uint8_t*>(std::malloc(kChunkSize));
+  if (!in_ || !out_) return Error::NoMemory;
+  if (Error e = Begin(); e != Error::None) return e;
+
+  z_stream& z = *z_;
+  int64_t fed = 0;       // block bytes read
+  int64_t handedOn = 0;  // output bytes given to the sink
+  size_t filled = 0;     // output bytes in out_ not yet given
+  for (;;) {
+    if (observer && observer->StopRequested()) return Error::Cancelled;
+    if (z.avail_in == 0 && fed < stored) {
+      size_t n = stored - fed < static_cast<int64_t>(kInputPieceSize)
+                     ? static_cast<size_t>(stored - fed) : kInputPieceSize;
+      if (!src.ReadAt(pos + fed, in_, n)) return Error::Io;
+      z.next_in = in_;
+      z.avail_in = static_cast<uInt>(n);
+      fed += static_cast<int64_t>(n);
+      if (observer) observer->Progress(fed);
+    }
+    // Room for one byte past the limit at most: a block that inflates to far more is given up
+    // after limit + 1 bytes, without inflating (or writing) the rest.
+    size_t space = kChunkSize - filled;
+    int64_t room = limit - (handedOn + static_cast<int64_t>(filled)) + 1;
+    if (room < static_cast<int64_t>(space)) space = static_cast<size_t>(room);
+    z.next_out = out_ + filled;
+    z.avail_out = static_cast<uInt>(space);
+    int rc = inflate(&z, Z_NO_FLUSH);
+    filled += space - z.avail_out;
+    *produced = handedOn + static_cast<int64_t>(filled);
+    if (*produced > limit) return Error::Damaged;
+    if (rc == Z_STREAM_END) {
+      if (filled > 0 && !sink.Write(out_, filled)) return Error::Io;
+      return Error::None;
+    }
+    if (rc == Z_MEM_ERROR) return Error::NoMemory;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return Error::Damaged;
+    if (filled == kChunkSize) {
+      if (!sink.Write(out_, filled)) return Error::Io;
+      handedOn += static_cast<int64_t>(filled);
+      filled = 0;
+    } else if (z.avail_in == 0 && fed == stored) {
+      // Output room is left and the stream wants more input: the block ran out before it.
+      return Error::Truncated;
+    }
+  }
+}
+
+Error EntryInflater::Inflate(const uint8_t* block, size_t size, int64_t sizeHint, ByteBuffer* out,
+                             CodecObserver* observer) {
+  int64_t want = FirstOutputSize(size, sizeHint);
+  if (want > 0 && static_cast<uint64_t>(want) < SIZE_MAX - out->size())
+    out->Reserve(out->size() + static_cast<size_t>(want));
+
+  if (Error e = Begin(); e != Error::None) return e;
+  z_stream& z = *z_;
   Error result = Error::None;
   size_t fed = 0;
   bool finished = false;

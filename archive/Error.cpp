@@ -13,6 +13,7 @@ const char* Describe(Error e) {
     case Error::RefusedPath: return "the entry path is not a plain relative path";
     case Error::BadNumber: return "a number field is not a decimal number";
     case Error::MissingField: return "an index line has too few fields";
+    case Error::ExtraField: return "an index line has more than six fields";
     case Error::Cancelled: return "cancelled";
   }
   return "unknown error";

@@ -13,7 +13,8 @@ enum class Error {
   NoMemory,      // an allocation failed
   RefusedPath,   // an entry path that is not a plain relative path
   BadNumber,     // a number field that is not a decimal number
-  MissingField,  // an index line with fewer fields than are read
+  MissingField,  // an index line with fewer than six fields
+  ExtraField,    // an index line with more than six fields
   Cancelled,
 };
 

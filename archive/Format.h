@@ -30,6 +30,8 @@ namespace kbp {
 constexpr size_t kChunkSize = 102400;
 // The compressor hands its output on (and reports progress) in pieces of this size.
 constexpr size_t kOutputPieceSize = 65536;
+// Blocks are read from the file in pieces of this size while they are inflated.
+constexpr size_t kInputPieceSize = 65536;
 constexpr int kCompressionLevel = 9;
 
 constexpr int64_t kTrailerSize = 13;                 // L (8) + end marker (5)
@@ -37,6 +39,38 @@ constexpr int64_t kStubLengthSize = 8;
 constexpr int64_t kSelfExtractorTail = kTrailerSize + kStubLengthSize;
 constexpr uint8_t kEndMarker[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr size_t kIndexFieldCount = 6;
+
+// How long an index text can be. Readers refuse an index whose length N passes
+// MaxIndexTextLength(E), E being the length of the archive body (the bytes in front of the index
+// block), before they hold any of it, and stop inflating an index block as soon as its content
+// passes 4 + that bound, so that a small file cannot make them inflate gigabytes. No archive this
+// system writes comes near it:
+// - No line is longer than kMaxIndexLineLength: the longer kind ("DIRECTORY"), a path of at
+//   most 32767 UTF-16 units (the longest path Windows takes) in at most two code page 949 bytes
+//   each, three numbers of at most 19 digits, a ratio of at most 9 characters ("-100.00 %"),
+//   five bars and CR LF.
+// - Every FILE line has an entry block of its own in the body, and the shortest block is 8
+//   bytes (the zlib stream of an empty file): at most E / 8 FILE lines.
+// - DIRECTORY lines take no room in the body. kFolderLinesAllowance stands for them: a million
+//   folders with lines of 64 bytes, more folders than any one archive of a 32-bit program holds.
+// - The writer is a 32-bit program without large-address awareness. It holds the index text at
+//   least three times while it writes it (the lines, the joined text, the rows of its list), all
+//   within 2 GiB, so it never writes more than 2 GiB / 3 of index text: kMaxIndexTextLength.
+// The length N is read first and the text's memory taken at once (no growing, no copying); when
+// that fails the reader ends with NoMemory.
+constexpr int64_t kMaxIndexLineLength = 9 + 1 + 2 * 32767 + 3 * (1 + 19) + 1 + 9 + 2;
+constexpr int64_t kMinEntryBlockSize = 8;
+constexpr int64_t kFolderLinesAllowance = int64_t(64) << 20;
+constexpr int64_t kMaxIndexTextLength = int64_t(512) << 20;
+
+constexpr int64_t MaxIndexTextLength(int64_t bodySize) {
+  // Past this many FILE lines the bound is the ceiling anyway (and the product cannot overflow).
+  constexpr int64_t kEnoughFileLines = kMaxIndexTextLength / kMaxIndexLineLength + 1;
+  int64_t fileLines = bodySize > 0 ? bodySize / kMinEntryBlockSize : 0;
+  if (fileLines > kEnoughFileLines) fileLines = kEnoughFileLines;
+  int64_t bound = kFolderLinesAllowance + fileLines * kMaxIndexLineLength;
+  return bound < kMaxIndexTextLength ? bound : kMaxIndexTextLength;
+}
 
 inline void PutLE64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

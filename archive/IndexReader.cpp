@@ -49,12 +49,8 @@ Error LocateIndex(ByteSource& src, Layout layout, IndexLocation* out) {
 }
 
 Error ReadIndexText(ByteSource& src, const IndexLocation& where, ByteBuffer* text) {
-  ByteBuffer block;
-  if (static_cast<uint64_t>(where.blockLength) > SIZE_MAX ||
-      !block.Resize(static_cast<size_t>(where.blockLength)))
-    return Error::NoMemory;
-  if (!src.ReadAt(where.blockPos, block.data(), block.size())) return Error::Io;
-  return DecompressString(static_cast<ByteBuffer&&>(block), text);
+  int64_t bound = MaxIndexTextLength(where.blockPos - where.base);
+  return DecompressIndex(src, where.blockPos, where.blockLength, bound, text);
 }
 
 bool LineReader::Next(Span* line) {
@@ -104,14 +100,56 @@ Error ParseDecimal64(Span text, int64_t* value) {
   return Error::None;
 }
 
-Error ReadEntryBlock(ByteSource& src, const IndexLocation& where, int64_t offset, int64_t stored,
-                     ByteBuffer* block) {
+namespace {
+
+// An index number: decimal digits only, within 63 bits.
+Error ParseCount(Span text, int64_t* value) {
+  if (text.empty() || text[0] == '-') return Error::BadNumber;
+  return ParseDecimal64(text, value);
+}
+
+}  // namespace
+
+Error ParseIndexLine(Span line, IndexEntry* out) {
+  IndexFields f = SplitIndexLine(line);
+  if (f.count < kIndexFieldCount) return Error::MissingField;
+  if (f.count > kIndexFieldCount) return Error::ExtraField;
+  IndexEntry entry;
+  entry.kind = f.field[0].Equals("FILE") ? EntryKind::File : EntryKind::Folder;
+  entry.path = f.field[1];
+  if (entry.kind == EntryKind::File) {
+    if (Error e = ParseCount(f.field[2], &entry.offset); e != Error::None) return e;
+    if (Error e = ParseCount(f.field[3], &entry.size); e != Error::None) return e;
+    if (Error e = ParseCount(f.field[4], &entry.stored); e != Error::None) return e;
+  }
+  *out = entry;
+  return Error::None;
+}
+
+Error LocateEntryBlock(const IndexLocation& where, int64_t offset, int64_t stored,
+                       int64_t* pos) {
   if (offset < 0 || stored < 0 || offset > where.fileSize - where.base ||
       stored > where.fileSize - where.base - offset)
     return Error::OutOfRange;
+  *pos = where.base + offset;
+  return Error::None;
+}
+
+Error InflateEntryTo(EntryInflater& inflater, ByteSource& src, const IndexLocation& where,
+                     const IndexEntry& entry, ByteSink& sink, CodecObserver* observer) {
+  int64_t pos = 0;
+  if (Error e = LocateEntryBlock(where, entry.offset, entry.stored, &pos); e != Error::None)
+    return e;
+  return inflater.InflateTo(src, pos, entry.stored, entry.size, sink, observer);
+}
+
+Error ReadEntryBlock(ByteSource& src, const IndexLocation& where, int64_t offset, int64_t stored,
+                     ByteBuffer* block) {
+  int64_t pos = 0;
+  if (Error e = LocateEntryBlock(where, offset, stored, &pos); e != Error::None) return e;
   if (static_cast<uint64_t>(stored) > SIZE_MAX || !block->Resize(static_cast<size_t>(stored)))
     return Error::NoMemory;
-  if (!src.ReadAt(where.base + offset, block->data(), block->size())) return Error::Io;
+  if (!src.ReadAt(pos, block->data(), block->size())) return Error::Io;
   return Error::None;
 }
 

@@ -1,35 +1,65 @@
-// Fuzz target: everything a reader does with an archive it did not write. The input is taken
-// as a whole file, read once as a plain archive and once as a self-extractor.
+// Fuzz target: everything a reader does with an archive it did not write, the way both programs
+// do it. The input is taken as a whole file, read once as a plain archive and once as a
+// self-extractor: the index found and read within its bound, every line judged by
+// ParseIndexLine, every path checked (in bytes, and in UTF-16 as the programs check it after
+// decoding; here the bytes are widened one to one, which also brings the superscript digits
+// U+00B2, U+00B3 and U+00B9 in), and every file entry inflated to exactly its index size.
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/ByteSink.h"
 #include "archive/EntryCodec.h"
 #include "archive/EntryPath.h"
 #include "archive/IndexReader.h"
 
 using namespace kbp;
 
-static void ReadAll(const uint8_t* data, size_t size, Layout layout) {
+namespace {
+
+// Counts what it is given; refuses more than a budget per input, so that an index that names
+// one bomb a thousand times stays one slow input, not a hang.
+class CountingSink : public ByteSink {
+ public:
+  bool Write(const void*, size_t n) override {
+    if (n > budget_) return false;
+    budget_ -= n;
+    return true;
+  }
+
+ private:
+  size_t budget_ = size_t(64) << 20;
+};
+
+void CheckPath(Span path) {
+  CheckEntryPath(path);
+  char16_t wide[512];
+  size_t n = path.size < 512 ? path.size : 512;
+  for (size_t i = 0; i < n; ++i) wide[i] = static_cast<unsigned char>(path.data[i]);
+  CheckEntryPath(wide, n);
+}
+
+void ReadAll(const uint8_t* data, size_t size, Layout layout) {
   MemorySource src(data, size);
   IndexLocation where;
   if (LocateIndex(src, layout, &where) != Error::None) return;
   ByteBuffer text;
   if (ReadIndexText(src, where, &text) != Error::None) return;
+  EntryInflater inflater;
+  CountingSink sink;
   LineReader lines(text);
   Span line;
   while (lines.Next(&line)) {
-    IndexFields f = SplitIndexLine(line);
-    if (f.count < 5) continue;
-    CheckEntryPath(f.field[1]);
-    int64_t offset, size64, stored;
-    if (ParseDecimal64(f.field[2], &offset) != Error::None) continue;
-    if (ParseDecimal64(f.field[3], &size64) != Error::None) continue;
-    if (ParseDecimal64(f.field[4], &stored) != Error::None) continue;
-    ByteBuffer block, out;
-    if (ReadEntryBlock(src, where, offset, stored, &block) != Error::None) continue;
-    InflateEntry(block.data(), block.size(), size64, &out);
+    IndexEntry entry;
+    // Both programs refuse the archive at the first line without a verdict.
+    if (ParseIndexLine(line, &entry) != Error::None) return;
+    CheckPath(entry.path);
+    if (entry.kind == EntryKind::File &&
+        InflateEntryTo(inflater, src, where, entry, sink) == Error::Io)
+      return;  // the budget is spent
   }
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadAll(data, size, Layout::Plain);

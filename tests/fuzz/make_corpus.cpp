@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ArchiveBuilder.h"
+#include "IndexLineTable.h"
 
 using namespace kbptest;
 
@@ -73,6 +74,40 @@ std::vector<Seed> Seeds() {
                      stored + "|0";
   std::string index = IndexBlockOf(text);
   seeds.push_back({"plain_line_breaks.kbp", hello + index + Trailer(index.size())});
+
+  // Every sound line of the shared line table (odd kinds, a folder's unread numbers, leading
+  // zeros), pointing at one real block.
+  ArchiveBuilder odd;
+  odd.File("real.txt", "12345");
+  const ArchiveBuilder::Block real = odd.Blocks()[0];
+  for (const IndexLineCase& c : IndexLineCases(real.offset, 5, real.size))
+    if (c.verdict == kbp::Error::None) odd.Line(c.line);
+  seeds.push_back({"plain_line_table.kbp", odd.Build()});
+
+  // Device names, also with the superscript digits (one byte each here: the fuzz target widens
+  // bytes one to one).
+  ArchiveBuilder devices;
+  devices.File("ok.txt", "ok");
+  devices.Line("FILE|COM0|0|2|10|0");
+  devices.Line("DIRECTORY|conin$ .txt|-|0|0|0");
+  devices.Line("FILE|dir\\CLOCK$|0|2|10|0");
+  devices.Line("FILE|COM\xB9|0|2|10|0");
+  devices.Line("DIRECTORY|lpt\xB2.log|-|0|0|0");
+  seeds.push_back({"plain_devices.kbp", devices.Build()});
+
+  // An entry whose index size is 10 and whose block inflates to a megabyte.
+  ArchiveBuilder bomb;
+  int64_t at = bomb.AppendRaw(Deflate(std::string(1 << 20, '\0')));
+  bomb.Line("FILE|bomb.bin|" + std::to_string(at) + "|10|" +
+            std::to_string(bomb.Body().size()) + "|0");
+  seeds.push_back({"plain_entry_bomb.kbp", bomb.Build()});
+
+  // An index block cut before its Adler-32.
+  ArchiveBuilder cut;
+  cut.Folder("d");
+  std::string cutIndex = cut.IndexBlock();
+  cutIndex.resize(cutIndex.size() - 4);
+  seeds.push_back({"plain_index_no_adler.kbp", cutIndex + Trailer(cutIndex.size())});
 
   // Index contents that lie about their length.
   std::string longer = Deflate(Le32(1000) + std::string("FILE|a|0|0|8|0\r\n"));

@@ -1,5 +1,7 @@
 #include "ArchiveBuilder.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 
 #include "archive/ByteBuffer.h"
@@ -14,7 +16,43 @@ std::string Str(const kbp::ByteBuffer& b) {
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
+// A segment of raw deflate data that ends on a byte boundary with the history reset (a full
+// flush), so that segments can be put one after another.
+std::string RawSegment(const std::string& in) {
+  z_stream z = {};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, in.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FULL_FLUSH);  // the room is enough for all of it
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
 }  // namespace
+
+std::string DeflateRepeated(uint64_t size, char c, const std::string& head) {
+  const std::string megabyte(1 << 20, c);
+  const std::string segment = RawSegment(megabyte);
+  const uLong megabyteAdler = adler32(1, reinterpret_cast<const Bytef*>(megabyte.data()),
+                                      static_cast<uInt>(megabyte.size()));
+  std::string out = "\x78\xDA" + RawSegment(head);
+  uLong adler = adler32(1, reinterpret_cast<const Bytef*>(head.data()),
+                        static_cast<uInt>(head.size()));
+  for (; size >= megabyte.size(); size -= megabyte.size()) {
+    out += segment;
+    adler = adler32_combine(adler, megabyteAdler, static_cast<z_off_t>(megabyte.size()));
+  }
+  out += RawSegment(megabyte.substr(0, static_cast<size_t>(size)));
+  adler = adler32(adler, reinterpret_cast<const Bytef*>(megabyte.data()),
+                  static_cast<uInt>(size));
+  out += std::string("\x03\x00", 2);  // the last block: empty, fixed codes
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(adler >> shift & 0xFF);
+  return out;
+}
 
 std::string Le64(uint64_t v) {
   uint8_t b[8];

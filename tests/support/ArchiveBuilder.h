@@ -47,6 +47,10 @@ std::string Le64(uint64_t v);
 std::string Le32(uint32_t v);
 // One complete zlib stream at level 9 of the bytes.
 std::string Deflate(const std::string& data);
+// A zlib stream of `head` and then `size` copies of `c`, made of one compressed megabyte used
+// again and again: the shape of a bomb, which inflates to a thousand times its few bytes (1 GiB
+// in about a megabyte), made in milliseconds.
+std::string DeflateRepeated(uint64_t size, char c = 0, const std::string& head = "");
 // The index block of an index text (the length and the text, compressed).
 std::string IndexBlockOf(const std::string& text);
 // The trailer of an index block of length L.
