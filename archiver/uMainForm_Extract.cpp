@@ -186,7 +186,7 @@ bool TfrmExtracter::TargetPath(size_t row, std::wstring* target) const {
   // device, or that is not valid code page 949 text.
   std::wstring name;
   if (!win::FromCp949(caption, &name) ||
-      kbp::CheckEntryPath(kbp::Span(caption.data(), caption.size())) != kbp::PathProblem::None)
+      kbp::CheckEntryPath(name.data(), name.size()) != kbp::PathProblem::None)
     return false;
   *target = FExtractDir + name;  // FExtractDir ends with its one backslash
   return target->size() <= win::kMaxPathLength;

@@ -223,6 +223,27 @@ TEST_F(NamesTest, ManyRefusedEntriesShowFiveBoxesAndCountThemAll) {
   EXPECT_EQ(ReadFileBytes(tree->Path("many\\good.txt")), "good");
 }
 
+// Device names spelt with superscript digits, the console and clock devices, and an entry path
+// that is not valid code page 949 are refused like every other refused path.
+TEST_F(NamesTest, DeviceNamesAndUndecodablePathsAreRefused) {
+  std::string folder = tree->Folder("dev");
+  const std::vector<std::string> refused = {
+      "COM\xa9\xf6", "LPT\xa9\xf7", "com\xa9\xf8.txt", "CONIN$", "conout$.txt", "clock$.log",
+      "COM0", "lpt0.txt", "bad\xc7\x20.txt" /* a lead byte before a blank */,
+      "bad\xff\xff.txt"};
+  std::vector<FixtureEntry> entries;
+  for (const std::string& path : refused) entries.push_back({path, "x"});
+  entries.push_back({"fine.txt", "fine"});
+  tree->File("dev\\arc.kbp", ArchiveOf(entries));
+  ExtractWithNewForm({L"/d", Wide(folder + "\\arc.kbp")});
+  EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
+  std::vector<std::string> messages = seam.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), std::string(kBytesExtractDone) + "\r\n" + kBytesNotExtractedCount +
+                                 std::to_string(refused.size()) + kBytesCountUnit);
+  EXPECT_EQ(ReadFileBytes(tree->Path("dev\\fine.txt")), "fine");
+}
+
 // An entry whose output path is longer than MAX_PATH is extracted (through the long form).
 TEST_F(NamesTest, OutputPathOfThreeHundredCharactersIsExtracted) {
   std::string folder = tree->Folder("long");
