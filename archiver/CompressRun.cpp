@@ -18,8 +18,6 @@ namespace archiver {
 
 namespace {
 
-std::string Shown(const std::wstring& path) { return win::Cp949OrMarked(path); }
-
 DWORD LastErrorOr(DWORD fallback) {
   DWORD e = ::GetLastError();
   return e ? e : fallback;
@@ -114,7 +112,7 @@ CompressRun::CompressRun(HWND window, CompressSettings settings, std::vector<Com
   folder_ = settings_.archivePath.substr(0, win::FolderPartLength(settings_.archivePath.c_str()));
   archive_ = win::File::Create(settings_.archivePath.c_str(), win::File::Share::None);
   if (!archive_.valid())
-    throw AppError(CannotCreateText(Shown(settings_.archivePath), ::GetLastError()));
+    throw AppError(CannotCreateText(ShownPath(settings_.archivePath), ::GetLastError()));
   for (CompressEntry& e : entries) rows_.push_back(std::make_unique<Row>(std::move(e)));
 }
 
@@ -209,8 +207,8 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
   int64_t total = file.valid() ? file.Size() : -1;
   if (total < 0) {
     row->leftOut = true;
-    row->message = file.valid() ? CannotReadText(Shown(source), ::GetLastError())
-                                : CannotOpenText(Shown(source), ::GetLastError());
+    row->message = file.valid() ? CannotReadText(ShownPath(source), ::GetLastError())
+                                : CannotOpenText(ShownPath(source), ::GetLastError());
     return;
   }
   row->file = true;
@@ -254,20 +252,20 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
     if (row->direct) {
       archiveEnd_ = row->offset;
       if (!archive_.Seek(row->offset) || !::SetEndOfFile(archive_.handle()))
-        Fail(CannotWriteText(Shown(settings_.archivePath), ::GetLastError()));
+        Fail(CannotWriteText(ShownPath(settings_.archivePath), ::GetLastError()));
     }
     row->spill.reset();
     if (readError) {
       row->leftOut = true;
       row->file = false;
-      row->message = CannotReadText(Shown(source), readError);
+      row->message = CannotReadText(ShownPath(source), readError);
     } else {
       row->stopped = true;
       if (error == kbp::Error::Io) {
-        Fail(CannotWriteText(Shown(settings_.archivePath),
+        Fail(CannotWriteText(ShownPath(settings_.archivePath),
                              sink.error() ? sink.error() : ERROR_WRITE_FAULT));
       } else if (error != kbp::Error::None) {
-        Fail(CoreErrorText(error, Shown(source)));
+        Fail(CoreErrorText(error, ShownPath(source)));
       }
     }
     return;
@@ -331,7 +329,7 @@ void CompressRun::AdvanceHead() {
       ArchiveSink archive([this](const void* d, size_t n) { return WriteArchive(d, n); });
       if (!row->spill->CopyTo(archive)) {
         DWORD e = row->spill->error() ? row->spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
-        Fail(CannotWriteText(Shown(settings_.archivePath), e));
+        Fail(CannotWriteText(ShownPath(settings_.archivePath), e));
         Locked hold(lock_);
         token_ = false;
         return;
@@ -372,12 +370,12 @@ void CompressRun::FinishArchive() {
   std::string text = index_ ? kbp::IndexText(*index_) : std::string();
   kbp::ByteBuffer block;
   if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
-    throw AppError(CoreErrorText(e, Shown(settings_.archivePath)));
+    throw AppError(CoreErrorText(e, ShownPath(settings_.archivePath)));
   uint8_t trailer[kbp::kTrailerSize];
   kbp::PutLE64(trailer, block.size());
   std::memcpy(trailer + 8, kbp::kEndMarker, sizeof kbp::kEndMarker);
   if (!WriteArchive(block.data(), block.size()) || !WriteArchive(trailer, sizeof trailer))
-    throw AppError(CannotWriteText(Shown(settings_.archivePath), LastErrorOr(ERROR_WRITE_FAULT)));
+    throw AppError(CannotWriteText(ShownPath(settings_.archivePath), LastErrorOr(ERROR_WRITE_FAULT)));
   if (settings_.makeSelfExtractor) {
     WriteSelfExtractor(settings_.stubPath, settings_.archivePath, &archive_);
     archive_.Close();
@@ -408,8 +406,7 @@ void CompressRun::PutEnding() {
     Put({RunEvent::Error, 0, 0, WithFullStop(failure_)});
   } else if (finished_) {
     Put({RunEvent::Message, 0, 0, CompressDoneText(leftOut_)});
-    std::string folder = Shown(folder_);
-    Put({RunEvent::Explorer, 0, 0, folder, folder});
+    Put(RunEvent::StartExplorer(folder_, folder_));
     Put({RunEvent::Close});
   } else {
     // Cancelled: the blocks of the rows appended so far stay, without index or trailer.

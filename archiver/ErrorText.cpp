@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "win32/Text.h"
+
 namespace archiver {
 
 const char kOutOfMemoryText[] = "Out of memory";
@@ -38,6 +40,25 @@ std::string CannotReadText(const std::string& path, DWORD code) {
 }
 std::string CannotWriteText(const std::string& path, DWORD code) {
   return FileErrorText("Cannot write file", path, code);
+}
+
+std::string ShownPath(const std::wstring& path) { return win::Cp949OrMarked(path); }
+
+std::string CannotOpenText(const std::wstring& path, DWORD code) {
+  return CannotOpenText(ShownPath(path), code);
+}
+std::string CannotCreateText(const std::wstring& path, DWORD code) {
+  return CannotCreateText(ShownPath(path), code);
+}
+std::string CannotReadText(const std::wstring& path, DWORD code) {
+  return CannotReadText(ShownPath(path), code);
+}
+std::string CannotWriteText(const std::wstring& path, DWORD code) {
+  return CannotWriteText(ShownPath(path), code);
+}
+
+std::string CoreErrorText(kbp::Error e, const std::wstring& path) {
+  return CoreErrorText(e, ShownPath(path));
 }
 
 std::string CoreErrorText(kbp::Error e, const std::string& what) {

@@ -30,10 +30,19 @@ std::string CannotOpenText(const std::string& path, DWORD code);
 std::string CannotCreateText(const std::string& path, DWORD code);
 std::string CannotReadText(const std::string& path, DWORD code);
 std::string CannotWriteText(const std::string& path, DWORD code);
+// The same for a path of the file system, shown in code page 949 (a character without a form
+// there shows as '?').
+std::string CannotOpenText(const std::wstring& path, DWORD code);
+std::string CannotCreateText(const std::wstring& path, DWORD code);
+std::string CannotReadText(const std::wstring& path, DWORD code);
+std::string CannotWriteText(const std::wstring& path, DWORD code);
+// A path of the file system as the user sees it in a message.
+std::string ShownPath(const std::wstring& path);
 extern const char kOutOfMemoryText[];
 
 // The text of a core error that happened while working on `what` (a path or an entry name).
 std::string CoreErrorText(kbp::Error e, const std::string& what);
+std::string CoreErrorText(kbp::Error e, const std::wstring& path);
 
 // The error box's form of a text: a full stop is appended when it does not end in one.
 std::string WithFullStop(std::string text);

@@ -14,12 +14,6 @@
 
 namespace archiver {
 
-namespace {
-
-std::string Shown(const std::wstring& path) { return win::Cp949OrMarked(path); }
-
-}  // namespace
-
 struct ExtractRun::Row {
   Row(ExtractEntry e, size_t i) : entry(std::move(e)), index(i) {}
   ExtractEntry entry;
@@ -71,7 +65,7 @@ class ExtractRun::Observer : public kbp::CodecObserver {
 
 ExtractRun::ExtractRun(HWND window, ExtractSettings settings, std::vector<ExtractEntry> entries)
     : Run(window), settings_(std::move(settings)) {
-  shownFolder_ = Shown(settings_.extractFolder);
+  shownFolder_ = ShownPath(settings_.extractFolder);
   for (size_t i = 0; i < entries.size(); ++i)
     rows_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
 }
@@ -114,7 +108,7 @@ void ExtractRun::WorkerMain() {
   kbp::EntryInflater inflater;
   // Each worker reads the archive through a handle of its own.
   win::File archive = win::File::OpenRead(settings_.archivePath.c_str(), win::File::Share::All);
-  if (!archive.valid()) Fail(CannotOpenText(Shown(settings_.archivePath), ::GetLastError()));
+  if (!archive.valid()) Fail(CannotOpenText(ShownPath(settings_.archivePath), ::GetLastError()));
   win::FileSource source(archive);
   for (;;) {
     Row* row = nullptr;
@@ -204,7 +198,7 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
     row.message = CannotCreateText(ShownTarget(row), sink.error);
   } else if (error == kbp::Error::Io) {
     row.outcome = Row::Damaged;
-    row.message = CannotReadText(Shown(settings_.archivePath), ::GetLastError());
+    row.message = CannotReadText(ShownPath(settings_.archivePath), ::GetLastError());
   } else {
     // Damaged, cut short, or inflating to another size than the index gives.
     row.outcome = Row::Damaged;
@@ -306,7 +300,7 @@ void ExtractRun::PutEnding() {
     if (!settings_.single) {
       Put({RunEvent::Message, 0, 0, ExtractDoneText(notExtracted_)});
       const std::wstring& a = settings_.archivePath;
-      Put({RunEvent::Explorer, 0, 0, Shown(a.substr(0, a.size() >= 4 ? a.size() - 4 : 0))});
+      Put(RunEvent::StartExplorer(a.substr(0, a.size() >= 4 ? a.size() - 4 : 0), std::wstring()));
       Put({RunEvent::Close});
     }
   } else {

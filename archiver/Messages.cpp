@@ -21,4 +21,11 @@ const char kTextExtractDone[] = "압축해제 완료";
 const char kTextFolderNotCreated[] = "위의 경로가 정상적으로 생성되지 않았습니다.";
 const char kTextSelfExtractorDone[] = "자동압축해제 파일 생성 완료";
 
+const char kTextNotExtractedCount[] = "압축을 풀지 못한 항목: ";
+const char kTextNotCompressedCount[] = "압축하지 못한 파일: ";
+const char kTextCountUnit[] = "개";
+const char kTextNamesLeftOutBefore[] = "위의 항목을 포함한 ";
+const char kTextNamesLeftOutAfter[] =
+    "개 항목은 이름을 압축파일에 저장할 수 없어 목록에서 제외되었습니다.";
+
 }  // namespace archiver

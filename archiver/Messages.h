@@ -26,4 +26,14 @@ extern const char kTextExtractDone[];        // 압축해제 완료
 extern const char kTextFolderNotCreated[];   // 위의 경로가 정상적으로 생성되지 않았습니다.
 extern const char kTextSelfExtractorDone[];  // 자동압축해제 파일 생성 완료
 
+// The line a final box adds when a run left something out, before and after its count:
+//   압축해제 완료\r\n압축을 풀지 못한 항목: 3개      압축완료\r\n압축하지 못한 파일: 2개
+extern const char kTextNotExtractedCount[];  // 압축을 풀지 못한 항목:
+extern const char kTextNotCompressedCount[];  // 압축하지 못한 파일:
+extern const char kTextCountUnit[];           // 개
+// After the full path of the first item left out of a drop, a line with the count:
+//   위의 항목을 포함한 3개 항목은 이름을 압축파일에 저장할 수 없어 목록에서 제외되었습니다.
+extern const char kTextNamesLeftOutBefore[];  // 위의 항목을 포함한
+extern const char kTextNamesLeftOutAfter[];   // 개 항목은 이름을 ... 제외되었습니다.
+
 }  // namespace archiver

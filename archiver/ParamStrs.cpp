@@ -5,16 +5,7 @@
 #include "StartupArgs.h"
 
 namespace archiver {
-namespace {
 
-bool IsSystemLeadByte(unsigned char c) { return ::IsDBCSLeadByte(c) != FALSE; }
-
-}  // namespace
-
-std::vector<std::string> ParamStrs(const char* commandLine) {
-  return SplitArgs(commandLine, IsSystemLeadByte);
-}
-
-std::vector<std::string> ParamStrs() { return ParamStrs(::GetCommandLineA()); }
+std::vector<std::wstring> ParamStrs() { return SplitArgs(::GetCommandLineW()); }
 
 }  // namespace archiver

@@ -1,5 +1,4 @@
-// The running process's arguments: the words of its command line after its own path, with the
-// double-byte characters of the system code page stepped over whole.
+// The running process's arguments: the words of its wide command line after its own path.
 #pragma once
 
 #include <string>
@@ -7,7 +6,6 @@
 
 namespace archiver {
 
-std::vector<std::string> ParamStrs(const char* commandLine);
-std::vector<std::string> ParamStrs();  // of GetCommandLineA()
+std::vector<std::wstring> ParamStrs();  // of GetCommandLineW()
 
 }  // namespace archiver

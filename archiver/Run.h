@@ -64,17 +64,24 @@ struct RunEvent {
     RowText,   // row, sub-item `sub`, text
     Message,   // a box with an OK button: text
     Error,     // the error box: text (ends in a full stop)
-    Explorer,  // start Explorer: text = parameters, folder = working folder (empty: none)
+    Explorer,  // start Explorer: `parameters`, working folder `folder` (empty: none)
     Close,     // close the window
     Ended,     // the run's last event: its workers end
   };
-  RunEvent(Kind k, size_t r = 0, size_t s = 0, std::string t = {}, std::string f = {})
-      : kind(k), row(r), sub(s), text(std::move(t)), folder(std::move(f)) {}
+  RunEvent(Kind k, size_t r = 0, size_t s = 0, std::string t = {})
+      : kind(k), row(r), sub(s), text(std::move(t)) {}
+  static RunEvent StartExplorer(std::wstring parameters, std::wstring folder) {
+    RunEvent e(Explorer);
+    e.parameters = std::move(parameters);
+    e.folder = std::move(folder);
+    return e;
+  }
   Kind kind;
   size_t row;
   size_t sub;
-  std::string text;
-  std::string folder;
+  std::string text;  // code page 949
+  std::wstring parameters;
+  std::wstring folder;
 };
 
 class RunInbox {

@@ -1,35 +1,48 @@
 #include "StartupArgs.h"
 
-#include <cstring>
+#include <string>
 
 namespace archiver {
 
-std::vector<std::string> SplitArgs(const char* commandLine, win::LeadByteTest isLeadByte) {
-  std::vector<std::string> args;
+namespace {
+
+template <typename Char>
+std::vector<std::basic_string<Char>> Split(const Char* commandLine, win::LeadByteTest isLeadByte) {
+  std::vector<std::basic_string<Char>> args;
   if (!commandLine) return args;
   // No word is longer than the whole line.
-  std::string word(std::strlen(commandLine) + 1, '\0');
-  win::CommandLineWords words(commandLine, isLeadByte);
+  std::basic_string<Char> word(std::char_traits<Char>::length(commandLine) + 1, Char(0));
+  win::BasicCommandLineWords<Char> words(commandLine, isLeadByte);
   size_t length = 0;
   if (!words.Next(&word[0], word.size(), &length)) return args;  // the program's own path
   while (words.Next(&word[0], word.size(), &length)) args.emplace_back(word.data(), length);
   return args;
 }
 
-StartupAction ChooseStartupAction(const std::vector<std::string>& args) {
+}  // namespace
+
+std::vector<std::wstring> SplitArgs(const wchar_t* commandLine) {
+  return Split(commandLine, nullptr);
+}
+
+std::vector<std::string> SplitArgs(const char* commandLine, win::LeadByteTest isLeadByte) {
+  return Split(commandLine, isLeadByte);
+}
+
+StartupAction ChooseStartupAction(const std::vector<std::wstring>& args) {
   StartupAction action;
   using Kind = StartupAction::Kind;
   if (args.size() >= 2) {
-    const std::string& verb = args[0];
-    const std::string& path = args[1];
-    if (verb == "/c") {
+    const std::wstring& verb = args[0];
+    const std::wstring& path = args[1];
+    if (verb == L"/c") {
       action.kind = Kind::CompressPath;
       action.path = path;
-      action.archiveName = path + ".kbp";
-    } else if (verb == "/d") {
+      action.archiveName = path + L".kbp";
+    } else if (verb == L"/d") {
       action.kind = Kind::AnalyseArchive;
       action.archiveName = path;
-    } else if (verb == "/e") {
+    } else if (verb == L"/e") {
       action.kind = Kind::MakeSelfExtractor;
       action.archiveName = path;
     }

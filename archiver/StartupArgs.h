@@ -11,7 +11,8 @@
 namespace archiver {
 
 // The words of a command line after the first (the program's own path), split as
-// win::CommandLineWords splits them.
+// win::CommandLineWords splits them: the wide line of the process, or an ANSI one.
+std::vector<std::wstring> SplitArgs(const wchar_t* commandLine);
 std::vector<std::string> SplitArgs(const char* commandLine, win::LeadByteTest isLeadByte);
 
 struct StartupAction {
@@ -22,10 +23,11 @@ struct StartupAction {
     MakeSelfExtractor,  // write archiveName's self-extractor, report and exit
   };
   Kind kind = Kind::None;
-  // The archive name to take (for MakeSelfExtractor, only once the stub file is open).
-  std::string archiveName;
-  // CompressPath: the file or folder to compress.
-  std::string path;
+  // The archive name to take (for MakeSelfExtractor, only once the stub file is open), as
+  // typed: the caller makes it a full path.
+  std::wstring archiveName;
+  // CompressPath: the file or folder to compress, as typed.
+  std::wstring path;
 };
 
 // Maps the arguments to the start-up action:
@@ -35,6 +37,6 @@ struct StartupAction {
 //   "/e" path                   MakeSelfExtractor, archive = arg 2
 //   none, or anything else      None
 // Switches compare exactly (case-sensitive); arguments after the second are ignored.
-StartupAction ChooseStartupAction(const std::vector<std::string>& args);
+StartupAction ChooseStartupAction(const std::vector<std::wstring>& args);
 
 }  // namespace archiver

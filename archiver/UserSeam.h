@@ -21,28 +21,29 @@ class UserSeam {
   virtual void ShowError(const std::string& text) = 0;
   // The save and open dialogs (filter "*.kbp|*.kbp", default extension ".kbp"). False when the
   // user cancels; else *path is the chosen file.
-  virtual bool AskSaveName(std::string* path) = 0;
-  virtual bool AskOpenName(std::string* path) = 0;
+  virtual bool AskSaveName(std::wstring* path) = 0;
+  virtual bool AskOpenName(std::wstring* path) = 0;
   // Starts "explorer.exe" with the parameters; an empty folder means no working folder.
-  virtual void StartExplorer(const std::string& parameters, const std::string& folder) = 0;
+  virtual void StartExplorer(const std::wstring& parameters, const std::wstring& folder) = 0;
   // Closes the form's window; the window goes once the current handler has returned.
   virtual void CloseWindow(HWND window) = 0;
   // The archiver's own folder, with its trailing backslash: "start.dat" is read from there.
-  virtual std::string ProgramFolder() = 0;
+  virtual std::wstring ProgramFolder() = 0;
 };
 
-// The real desktop: MessageBoxA captioned with the executable's name without its extension,
-// the common file dialogs, ShellExecuteA and a posted WM_CLOSE.
+// The real desktop: MessageBoxA (the texts are code page 949) captioned with the executable's
+// name without its extension, the wide common file dialogs, ShellExecuteW and a posted
+// WM_CLOSE.
 class DesktopSeam : public UserSeam {
  public:
   void SetOwner(HWND owner) override { owner_ = owner; }
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
-  bool AskSaveName(std::string* path) override;
-  bool AskOpenName(std::string* path) override;
-  void StartExplorer(const std::string& parameters, const std::string& folder) override;
+  bool AskSaveName(std::wstring* path) override;
+  bool AskOpenName(std::wstring* path) override;
+  void StartExplorer(const std::wstring& parameters, const std::wstring& folder) override;
   void CloseWindow(HWND window) override;
-  std::string ProgramFolder() override;
+  std::wstring ProgramFolder() override;
 
  private:
   HWND owner_ = nullptr;

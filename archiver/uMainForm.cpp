@@ -78,7 +78,7 @@ void TfrmExtracter::CreateControls() {
   list.SetActiveFixedColor(controls::clBtnFace);
   list.SetActiveColumnHdr(-1);
   list.SetActiveFileDrop(true);
-  list.OnFileDrop = [this](controls::ListView* sender, const StringList& names) {
+  list.OnFileDrop = [this](controls::ListView* sender, const WideList& names) {
     listFileDrop(sender, names);
   };
 
@@ -206,7 +206,7 @@ void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
       seam_.ShowError(e.text);
       break;
     case RunEvent::Explorer:
-      seam_.StartExplorer(e.text, e.folder);
+      seam_.StartExplorer(e.parameters, e.folder);
       break;
     case RunEvent::Close:
       // Only a run that went through to its end closes the window: a self-extractor was made.

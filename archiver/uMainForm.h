@@ -27,6 +27,7 @@
 #include "UserSeam.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EasyFunc.h"
+#include "EntryList/DroppedEntries.h"
 #include "EntryList/FindAllFiles.h"
 #include "controls/Gauge.h"
 #include "controls/GraphicControl.h"
@@ -98,8 +99,10 @@ class TfrmExtracter : public win::Window {
   void ShowPage(int index);
   int ActivePage() const { return PageControl1.ActivePage(); }
 
-  // Entry list.
-  void listFileDrop(win::Window* Sender, const StringList& DropFileList);
+  // Entry list. The dropped paths as the shell (or the command line) gives them.
+  void listFileDrop(win::Window* Sender, const WideList& DropFileList);
+  // The full path on disk of a row added by a drop; empty for rows listed from an index.
+  const std::wstring& SourcePath(size_t row) const;
 
   // Compression pipeline.
   void btnDoCompressClick(win::Window* Sender);
@@ -108,7 +111,7 @@ class TfrmExtracter : public win::Window {
   // Writes the self-extractor for the archive at `archivePath`: the stub "start.dat" from the
   // archiver's folder, the archive (from `archive` when given, else read from the path), the
   // stub length. Throws AppError on failure and then leaves no output file behind.
-  void BuildSelfExtractor(const std::string& archivePath, const win::File* archive = nullptr);
+  void BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive = nullptr);
 
   // Listing and extraction pipeline.
   void btn1Click(win::Window* Sender);
@@ -132,8 +135,8 @@ class TfrmExtracter : public win::Window {
   // shown in the error box and ends it, and the window opens all the same.
   void FormCreate(win::Window* Sender);
   // The same with the given arguments (the words after the program's path) and registry.
-  void FormCreate(const std::vector<std::string>& args, ShellRegistry& registry);
-  const std::string& ArchiveName() const { return FArchiveName; }
+  void FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry);
+  const std::wstring& ArchiveName() const { return FArchiveName; }
   int32_t FrameWidth() const { return FFrameWidth; }
   int32_t FrameHeight() const { return FFrameHeight; }
 
@@ -161,14 +164,14 @@ class TfrmExtracter : public win::Window {
   CompressEntry ToCompressEntry(const EntryRow& row) const;
 
   // Start-up.
-  void RunStartupAction(const std::vector<std::string>& args);
-  void MakeSelfExtractorFromArchive(const std::string& archivePath);
+  void RunStartupAction(const std::vector<std::wstring>& args);
+  void MakeSelfExtractorFromArchive(const std::wstring& archivePath);
   // The stub "start.dat" from the archiver's folder, open for reading; *stubPath is its path.
   // Throws AppError when it cannot be opened.
-  win::File OpenStub(std::string* stubPath);
+  win::File OpenStub(std::wstring* stubPath);
   // Writes the self-extractor of `archivePath` from the open stub (see BuildSelfExtractor).
-  void WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
-                          const std::string& archivePath, const win::File* archive);
+  void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                          const std::wstring& archivePath, const win::File* archive);
   // Listing and extraction.
   // Lists the archive's index into the rows; throws AppError at a line both programs refuse
   // (the rows so far stay) or at a block that lies outside the file.
@@ -178,8 +181,7 @@ class TfrmExtracter : public win::Window {
   std::wstring ExtractFolder() const;
 
   // Entry list.
-  void AddDroppedPaths(const StringList& paths, std::string* failures);
-  void AddDroppedRow(const std::string& path, size_t baseLength, std::string* failures);
+  void AddEntryRows(const std::vector<DroppedEntry>& entries);
   // Appends a row to the entries and to the list.
   void AddRow(EntryRow row, const controls::ListItem& item);
 
@@ -197,11 +199,15 @@ class TfrmExtracter : public win::Window {
   size_t workers_ = 0;
 
   std::vector<EntryRow> rows_;
-  size_t firstNewRow_ = 0;  // rows of the drop being handled start here
+
+  // Failures of the current run (entries not extracted, files not compressed); the boxes of
+  // the first kShownFailures are shown, the rest only counted.
+  static constexpr size_t kShownFailures = 5;
+  size_t runFailures_ = 0;
 
   // Pipeline state.
-  std::string FArchiveName;
-  std::string FExtractDir;
+  std::wstring FArchiveName;
+  std::wstring FExtractDir;  // a full path ending in a backslash
   kbp::IndexLocation where_;  // of the archive listed
   bool listed_ = false;       // the rows are the index of FArchiveName, ready to extract
   bool FMakeSelfExtractor = false;

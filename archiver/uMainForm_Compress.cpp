@@ -2,7 +2,6 @@
 #include "ErrorText.h"
 #include "SelfExtractor.h"
 #include "uMainForm.h"
-#include "win32/Text.h"
 
 namespace archiver {
 
@@ -14,14 +13,14 @@ void TfrmExtracter::btnDoCompressClick(win::Window*) {
   // One run at a time: a click during a run does nothing.
   if (run_ || rows_.empty()) return;
   if (FArchiveName.empty()) {
-    std::string chosen;
+    std::wstring chosen;
     if (!seam_.AskSaveName(&chosen)) return;
     FArchiveName = chosen;
   }
   CompressSettings settings;
-  settings.archivePath = win::WideOrMarked(FArchiveName);
+  settings.archivePath = FArchiveName;
   settings.makeSelfExtractor = FMakeSelfExtractor;
-  settings.stubPath = win::WideOrMarked(seam_.ProgramFolder() + "start.dat");
+  settings.stubPath = seam_.ProgramFolder() + L"start.dat";
   settings.workers = workers_;
   std::vector<CompressEntry> entries;
   entries.reserve(rows_.size());
@@ -46,21 +45,20 @@ void TfrmExtracter::btnCancelCompressClick(win::Window*) {
   if (compress_) compress_->Cancel();
 }
 
-void TfrmExtracter::BuildSelfExtractor(const std::string& archivePath, const win::File* archive) {
-  std::string stubPath;
+void TfrmExtracter::BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive) {
+  std::wstring stubPath;
   win::File stub = OpenStub(&stubPath);
   WriteSelfExtractor(stub, stubPath, archivePath, archive);
 }
 
-win::File TfrmExtracter::OpenStub(std::string* stubPath) {
-  *stubPath = seam_.ProgramFolder() + "start.dat";
-  return OpenStubFile(win::WideOrMarked(*stubPath));
+win::File TfrmExtracter::OpenStub(std::wstring* stubPath) {
+  *stubPath = seam_.ProgramFolder() + L"start.dat";
+  return OpenStubFile(*stubPath);
 }
 
-void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::string& stubPath,
-                                       const std::string& archivePath, const win::File* archive) {
-  archiver::WriteSelfExtractor(stub, win::WideOrMarked(stubPath), win::WideOrMarked(archivePath),
-                               archive);
+void TfrmExtracter::WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                                       const std::wstring& archivePath, const win::File* archive) {
+  archiver::WriteSelfExtractor(stub, stubPath, archivePath, archive);
 }
 
 }  // namespace archiver

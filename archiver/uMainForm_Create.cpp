@@ -8,7 +8,9 @@
 #include "ShellRegistry.h"
 #include "StartupArgs.h"
 #include "uMainForm.h"
+#include "win32/FullPath.h"
 #include "win32/Paths.h"
+#include "win32/Text.h"
 
 namespace archiver {
 
@@ -18,9 +20,19 @@ const char kFileExtension[] = ".kbp";
 const char kFileTypeName[] = "KBPProgram";
 const char kFileTypeDescription[] = "Nalvo 압축 프로그램";
 
+// The registry's commands are code page 949 text; a folder name without a form there shows
+// as '?' (and such a command cannot start the archiver).
 std::string ExecutablePath() {
-  char path[MAX_PATH + 1];
-  return win::ModulePath(path) ? std::string(path) : std::string();
+  wchar_t path[win::kMaxPathLength + 1];
+  return win::ModulePath(path, win::kMaxPathLength + 1) ? win::Cp949OrMarked(path)
+                                                         : std::string();
+}
+
+// A path from the command line, made full: relative and drive-relative ones are resolved
+// against the current folders, '/' becomes '\\'.
+std::wstring FullPathOf(const std::wstring& path) {
+  std::wstring full = win::FullPath(path);
+  return full.empty() ? path : full;
 }
 
 }  // namespace
@@ -30,7 +42,7 @@ void TfrmExtracter::FormCreate(win::Window*) {
   FormCreate(ParamStrs(), registry);
 }
 
-void TfrmExtracter::FormCreate(const std::vector<std::string>& args, ShellRegistry& registry) {
+void TfrmExtracter::FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry) {
   // A refused registration (a user who may write neither the machine's nor his own classes) is
   // reported, and the start goes on: the window and the command line do not depend on it.
   try {
@@ -53,32 +65,32 @@ void TfrmExtracter::FormCreate(const std::vector<std::string>& args, ShellRegist
   }
 }
 
-void TfrmExtracter::RunStartupAction(const std::vector<std::string>& args) {
+void TfrmExtracter::RunStartupAction(const std::vector<std::wstring>& args) {
   const StartupAction action = ChooseStartupAction(args);
   switch (action.kind) {
     case StartupAction::Kind::None:
       return;
     case StartupAction::Kind::CompressPath:
       // The archive is named already, so the compression asks for no name.
-      FArchiveName = action.archiveName;
-      listFileDrop(nullptr, StringList{action.path});
+      FArchiveName = FullPathOf(action.archiveName);
+      listFileDrop(nullptr, WideList{FullPathOf(action.path)});
       btnDoCompressClick(&btnDoCompress);
       return;
     case StartupAction::Kind::AnalyseArchive:
       // The archive is named already, so the analysis asks for no file.
       ShowPage(1);
-      FArchiveName = action.archiveName;
+      FArchiveName = FullPathOf(action.archiveName);
       btn1Click(&btn1);
       return;
     case StartupAction::Kind::MakeSelfExtractor:
-      MakeSelfExtractorFromArchive(action.archiveName);
+      MakeSelfExtractorFromArchive(FullPathOf(action.archiveName));
       return;
   }
 }
 
-void TfrmExtracter::MakeSelfExtractorFromArchive(const std::string& archivePath) {
+void TfrmExtracter::MakeSelfExtractorFromArchive(const std::wstring& archivePath) {
   // The stub first: when it is missing the archive name stays unset.
-  std::string stubPath;
+  std::wstring stubPath;
   win::File stub = OpenStub(&stubPath);
   FArchiveName = archivePath;
   WriteSelfExtractor(stub, stubPath, FArchiveName, nullptr);

@@ -5,6 +5,8 @@
 #include "Messages.h"
 #include "archive/IndexReader.h"
 #include "uMainForm.h"
+#include "win32/FullPath.h"
+#include "win32/FullPath.h"
 #include "win32/Paths.h"
 #include "win32/Text.h"
 
@@ -22,8 +24,8 @@ std::string NotAnIntegerError(const std::string& text) {
   return "'" + text + "' is not a valid integer value";
 }
 
-std::string NotAnArchiveText(const std::string& path, const std::string& why) {
-  return "\"" + path + "\" is not a valid archive: " + why;
+std::string NotAnArchiveText(const std::wstring& path, const std::string& why) {
+  return "\"" + ShownPath(path) + "\" is not a valid archive: " + why;
 }
 
 bool AllDigits(kbp::Span s) {
@@ -34,7 +36,7 @@ bool AllDigits(kbp::Span s) {
 }
 
 // The text of the verdict on a line that both programs refuse.
-std::string RefusedLineText(kbp::Error e, const kbp::IndexFields& f, const std::string& archive) {
+std::string RefusedLineText(kbp::Error e, const kbp::IndexFields& f, const std::wstring& archive) {
   if (e == kbp::Error::MissingField) return ListIndexError(f.count);
   if (e == kbp::Error::BadNumber) {
     for (size_t i = 2; i <= 4 && i < f.count; ++i)
@@ -54,7 +56,7 @@ void TfrmExtracter::btn1Click(win::Window*) {
   rows_.clear();
   listed_ = false;
   if (FArchiveName.empty()) {
-    std::string chosen;
+    std::wstring chosen;
     if (!seam_.AskOpenName(&chosen)) return;
     FArchiveName = chosen;
   }
@@ -68,8 +70,7 @@ void TfrmExtracter::btn1Click(win::Window*) {
 void TfrmExtracter::ListArchive() {
   // The index is read here, within the bound both programs keep; the entries are read by the
   // run's workers, each through a handle of its own. The file is closed when this returns.
-  const std::wstring path = win::WideOrMarked(FArchiveName);
-  win::File archive = win::File::OpenRead(path.c_str(), win::File::Share::All);
+  win::File archive = win::File::OpenRead(FArchiveName.c_str(), win::File::Share::All);
   if (!archive.valid()) throw AppError(CannotOpenText(FArchiveName, ::GetLastError()));
   win::FileSource src(archive);
   kbp::IndexLocation where;
@@ -119,16 +120,12 @@ void TfrmExtracter::ListArchive() {
 
 // ---- Extraction ----
 
-std::wstring TfrmExtracter::ExtractFolder() const {
-  std::wstring folder = win::WideOrMarked(FExtractDir);
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
+std::wstring TfrmExtracter::ExtractFolder() const { return FExtractDir; }
 
 void TfrmExtracter::StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow,
                                     bool single) {
   ExtractSettings settings;
-  settings.archivePath = win::WideOrMarked(FArchiveName);
+  settings.archivePath = FArchiveName;
   settings.extractFolder = ExtractFolder();
   settings.where = where_;
   settings.workers = workers_;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "EntryList/FindAllFiles.h"
+#include "win32/Text.h"
 #include "TestFiles.h"
 #include "Messages.h"
 #include "UserSeam.h"
@@ -188,17 +189,17 @@ class BenchSeam : public archiver::UserSeam {
   void SetOwner(HWND) override {}
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
-  bool AskSaveName(std::string* path) override {
-    *path = archive;
+  bool AskSaveName(std::wstring* path) override {
+    *path = win::WideOrMarked(archive);
     return true;
   }
-  bool AskOpenName(std::string* path) override {
-    *path = archive;
+  bool AskOpenName(std::wstring* path) override {
+    *path = win::WideOrMarked(archive);
     return true;
   }
-  void StartExplorer(const std::string&, const std::string&) override {}
+  void StartExplorer(const std::wstring&, const std::wstring&) override {}
   void CloseWindow(HWND) override {}
-  std::string ProgramFolder() override { return std::string(); }
+  std::wstring ProgramFolder() override { return std::wstring(); }
 
   std::string archive;
   std::vector<std::string> messages, errors;
@@ -384,8 +385,11 @@ int main(int argc, char** argv) {
     ::CloseHandle(pi.hThread);
   }
 
+  // The corpus has plain names: its paths serve as code page 949 text too.
+  archiver::WideList found;
+  archiver::FindAllFiles(found, win::WideOrMarked(corpus), L"*", true);
   archiver::StringList files;
-  archiver::FindAllFiles(files, corpus, "*", true);
+  for (const std::wstring& f : found) files.push_back(win::Cp949OrMarked(f));
   uint64_t total = 0, largest = 0;
   for (const std::string& f : files) {
     if (!win::IsFile(f.c_str())) continue;
@@ -412,7 +416,7 @@ int main(int argc, char** argv) {
   double pipelineSeconds = 0, pipelineCpu = 0, pipelineWindowCpu = 0;
   {
     archiver::TfrmExtracter form(seam, false);
-    form.listFileDrop(nullptr, {corpus});
+    form.listFileDrop(nullptr, {win::WideOrMarked(corpus)});
     double start = Seconds();
     double cpuStart = ProcessCpuSeconds();
     double thread0 = ThreadCpuSeconds();

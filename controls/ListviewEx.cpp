@@ -12,7 +12,6 @@ namespace {
 const COLORREF kLineColor = RGB(0x80, 0x80, 0x80);
 const int kInset = 3;          // cells stand this far inside the header's outline
 const int kCornerEllipse = 3;  // of the rounded outline
-const UINT kDropNameLength = 260;
 
 // Rectangles exclude their right and bottom edges; an empty or inverted one draws nothing.
 void FillIfAny(HDC dc, int left, int top, int right, int bottom, HBRUSH brush) {
@@ -187,13 +186,14 @@ void TListViewEx::PaintHeader() {
 
 void TListViewEx::WMDropFiles(HDROP drop) {
   FDropFileList.clear();
-  char name[kDropNameLength + 1];
-  const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, name, kDropNameLength);
+  // The names as the shell has them (UTF-16), each as long as it is.
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
-    name[0] = '\0';
-    ::DragQueryFileA(drop, i, name, kDropNameLength);
-    name[kDropNameLength] = '\0';
-    FDropFileList.emplace_back(name);
+    UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring name(length + 1, L'\0');
+    length = ::DragQueryFileW(drop, i, name.data(), length + 1);
+    name.resize(length);
+    FDropFileList.push_back(std::move(name));
   }
   ::DragFinish(drop);
   if (OnFileDrop) OnFileDrop(this, FDropFileList);

@@ -39,7 +39,7 @@ struct THeaderMessage {
 // Sender is the list that received the drop, or null when other code calls the handler
 // itself. The list belongs to the sender and is valid only during the call.
 using TDFileNotifyEvent =
-    std::function<void(ListView* Sender, const std::vector<std::string>& DropFileList)>;
+    std::function<void(ListView* Sender, const std::vector<std::wstring>& DropFileList)>;
 
 class TListViewEx : public ListView {
  public:
@@ -65,7 +65,7 @@ class TListViewEx : public ListView {
   TDFileNotifyEvent OnFileDrop;
 
   // The names of the last drop.
-  const std::vector<std::string>& DropFileList() const { return FDropFileList; }
+  const std::vector<std::wstring>& DropFileList() const { return FDropFileList; }
   // The hooked header, or null.
   HWND HeaderWnd() const { return FHeaderWnd; }
 
@@ -90,7 +90,7 @@ class TListViewEx : public ListView {
   HWND FHeaderWnd = nullptr;
   WNDPROC FHeaderOldProc = nullptr;
   bool FActiveFileDrop = false;
-  std::vector<std::string> FDropFileList;
+  std::vector<std::wstring> FDropFileList;
 };
 
 }  // namespace controls

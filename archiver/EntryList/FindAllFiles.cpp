@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "win32/Handle.h"
+#include "win32/LongPath.h"
 #include "win32/Paths.h"
 
 namespace archiver {
@@ -21,10 +22,12 @@ struct FolderId {
   }
 };
 
-FolderId IdentifyFolder(const std::string& path) {
+FolderId IdentifyFolder(const std::wstring& path) {
   FolderId id;
   // Opening a folder needs the backup-semantics flag; links are followed to their target.
-  win::FileHandle h(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  win::SystemPath p(path.c_str());
+  if (!p.get()) return id;
+  win::FileHandle h(::CreateFileW(p.get(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
@@ -37,42 +40,44 @@ FolderId IdentifyFolder(const std::string& path) {
   return id;
 }
 
-bool IsDirectory(const WIN32_FIND_DATAA& fd) {
+bool IsDirectory(const WIN32_FIND_DATAW& fd) {
   return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Calls `each` for every entry that FindFirstFile/FindNextFile give for the pattern; the
 // enumeration handle is closed before this returns.
 template <typename Each>
-void Enumerate(const std::string& pattern, Each each) {
-  WIN32_FIND_DATAA fd;
-  win::FindHandle find(::FindFirstFileA(pattern.c_str(), &fd));
+void Enumerate(const std::wstring& pattern, Each each) {
+  WIN32_FIND_DATAW fd;
+  win::SystemPath p(pattern.c_str());
+  if (!p.get()) return;
+  win::FindHandle find(::FindFirstFileW(p.get(), &fd));
   if (!find.valid()) return;
   do {
     each(fd);
-  } while (::FindNextFileA(find.get(), &fd));
+  } while (::FindNextFileW(find.get(), &fd));
 }
 
 // `ancestors` holds the folders from the scan's root down to `folder`'s parent.
-void Scan(StringList& list, const std::string& folder, const std::string& mask, bool recurse,
+void Scan(WideList& list, const std::wstring& folder, const std::wstring& mask, bool recurse,
           std::vector<FolderId>& ancestors) {
-  std::string f = folder;
-  if (f.empty() || f.back() != '\\') f += '\\';
+  std::wstring f = folder;
+  if (f.empty() || f.back() != L'\\') f += L'\\';
 
-  Enumerate(f + mask, [&](const WIN32_FIND_DATAA& fd) {
+  Enumerate(f + mask, [&](const WIN32_FIND_DATAW& fd) {
     if (!IsDirectory(fd)) list.push_back(f + fd.cFileName);
   });
 
-  StringList subfolders;
-  Enumerate(f + "*", [&](const WIN32_FIND_DATAA& fd) {
-    if (IsDirectory(fd) && fd.cFileName[0] != '.') {
+  WideList subfolders;
+  Enumerate(f + L"*", [&](const WIN32_FIND_DATAW& fd) {
+    if (IsDirectory(fd) && fd.cFileName[0] != L'.') {
       list.push_back(f + fd.cFileName);
       subfolders.push_back(f + fd.cFileName);
     }
   });
 
   if (!recurse) return;
-  for (const std::string& sub : subfolders) {
+  for (const std::wstring& sub : subfolders) {
     FolderId id = IdentifyFolder(sub);
     bool cycle = false;
     for (const FolderId& a : ancestors) cycle = cycle || a == id;
@@ -85,13 +90,13 @@ void Scan(StringList& list, const std::string& folder, const std::string& mask, 
 
 }  // namespace
 
-void FindAllFiles(StringList& list, const std::string& folder, const std::string& mask,
+void FindAllFiles(WideList& list, const std::wstring& folder, const std::wstring& mask,
                   bool recurse) {
   std::vector<FolderId> ancestors{IdentifyFolder(folder)};
   Scan(list, folder, mask, recurse, ancestors);
 }
 
-std::string NamePart(const std::string& path) {
+std::wstring NamePart(const std::wstring& path) {
   return path.substr(win::FolderPartLength(path.c_str()));
 }
 

@@ -7,17 +7,18 @@
 namespace archiver {
 
 using StringList = std::vector<std::string>;
+using WideList = std::vector<std::wstring>;
 
 // Appends to `list` the full paths of the folder's contents: first its files matching `mask`
 // (hidden, system and read-only ones included), then its subfolders (every name; those whose
 // name begins with a dot are neither listed nor searched), then, when `recurse` is set, the
 // contents of each subfolder in turn. Folder paths carry no trailing backslash. A folder that is
 // a link or junction back into one of the folders being searched is listed but not searched
-// again.
-void FindAllFiles(StringList& list, const std::string& folder, const std::string& mask,
+// again. Every name is the file system's own (UTF-16), whatever it holds.
+void FindAllFiles(WideList& list, const std::wstring& folder, const std::wstring& mask,
                   bool recurse);
 
 // The text after the last backslash or colon.
-std::string NamePart(const std::string& path);
+std::wstring NamePart(const std::wstring& path);
 
 }  // namespace archiver

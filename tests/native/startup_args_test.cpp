@@ -10,6 +10,7 @@ namespace archiver {
 namespace {
 
 using Args = std::vector<std::string>;
+using WArgs = std::vector<std::wstring>;
 
 TEST(SplitArgs, SplitsLikeTheProcessCommandLine) {
   struct Case {
@@ -46,6 +47,26 @@ TEST(SplitArgs, SplitsLikeTheProcessCommandLine) {
     EXPECT_EQ(SplitArgs(c.line, win::IsCp949LeadByte), c.args) << c.what;
 }
 
+// The wide line of the process follows the same rules; characters outside code page 949 are
+// ordinary characters of a word.
+TEST(SplitArgs, SplitsTheWideLineTheSameWay) {
+  struct Case {
+    const wchar_t* line;
+    WArgs args;
+  };
+  const Case cases[] = {
+      {L"", {}},
+      {L"\"C:\\Program Files\\a.exe\"   ", {}},
+      {L"a.exe \"/c\" \"C:\\My Docs\\\"", {L"/c", L"C:\\My Docs\\"}},
+      {L"a.exe\t/c\x01x\x1f\r\ny z", {L"/c", L"x", L"y", L"z"}},
+      {L"a.exe \"\" /d \"\"\"\"x", {L"/d", L"x"}},
+      {L"a.exe x ab\"cd ef", {L"x", L"abcd ef"}},
+      {L"a.exe /d \"C:\\\xC790\xB8CC\\..\x20A9x \xD83D\xDE00.kbp\"",
+       {L"/d", L"C:\\\xC790\xB8CC\\..\x20A9x \xD83D\xDE00.kbp"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitArgs(c.line), c.args) << (&c - cases);
+}
+
 TEST(SplitArgs, KeepsAWordLongerThanAnyFixedBuffer) {
   const std::string path = "C:\\" + std::string(5000, 'a');
   EXPECT_EQ(SplitArgs(("a.exe /d \"" + path + "\"").c_str(), win::IsCp949LeadByte),
@@ -55,34 +76,34 @@ TEST(SplitArgs, KeepsAWordLongerThanAnyFixedBuffer) {
 TEST(ChooseStartupAction, MapsTheArgumentsToOneAction) {
   using Kind = StartupAction::Kind;
   struct Case {
-    Args args;
+    WArgs args;
     Kind kind;
-    std::string archiveName;
-    std::string path;
+    std::wstring archiveName;
+    std::wstring path;
   };
   const Case cases[] = {
-      {{}, Kind::None, "", ""},
-      {{"C:\\x.kbp"}, Kind::AnalyseArchive, "C:\\x.kbp", ""},
+      {{}, Kind::None, L"", L""},
+      {{L"C:\\x.kbp"}, Kind::AnalyseArchive, L"C:\\x.kbp", L""},
       // A switch alone is a single argument: an archive path.
-      {{"/d"}, Kind::AnalyseArchive, "/d", ""},
-      {{"/c"}, Kind::AnalyseArchive, "/c", ""},
-      {{"/d", "C:\\x.kbp"}, Kind::AnalyseArchive, "C:\\x.kbp", ""},
-      {{"/e", "C:\\x.kbp"}, Kind::MakeSelfExtractor, "C:\\x.kbp", ""},
-      {{"/c", "C:\\work\\photos"}, Kind::CompressPath, "C:\\work\\photos.kbp", "C:\\work\\photos"},
-      {{"/c", "C:\\work\\a.txt"}, Kind::CompressPath, "C:\\work\\a.txt.kbp", "C:\\work\\a.txt"},
-      {{"/c", "C:\\"}, Kind::CompressPath, "C:\\.kbp", "C:\\"},
-      {{"/c", "C:\\x", "/d", "y"}, Kind::CompressPath, "C:\\x.kbp", "C:\\x"},
-      {{"/d", "C:\\x.kbp", "more"}, Kind::AnalyseArchive, "C:\\x.kbp", ""},
-      {{"/C", "C:\\x"}, Kind::None, "", ""},
-      {{"/D", "C:\\x.kbp"}, Kind::None, "", ""},
-      {{"/E", "C:\\x.kbp"}, Kind::None, "", ""},
-      {{"-d", "C:\\x.kbp"}, Kind::None, "", ""},
-      {{"/d ", "C:\\x.kbp"}, Kind::None, "", ""},
-      {{"a.kbp", "b.kbp"}, Kind::None, "", ""},
+      {{L"/d"}, Kind::AnalyseArchive, L"/d", L""},
+      {{L"/c"}, Kind::AnalyseArchive, L"/c", L""},
+      {{L"/d", L"C:\\x.kbp"}, Kind::AnalyseArchive, L"C:\\x.kbp", L""},
+      {{L"/e", L"C:\\x.kbp"}, Kind::MakeSelfExtractor, L"C:\\x.kbp", L""},
+      {{L"/c", L"C:\\work\\photos"}, Kind::CompressPath, L"C:\\work\\photos.kbp", L"C:\\work\\photos"},
+      {{L"/c", L"C:\\work\\a.txt"}, Kind::CompressPath, L"C:\\work\\a.txt.kbp", L"C:\\work\\a.txt"},
+      {{L"/c", L"C:\\"}, Kind::CompressPath, L"C:\\.kbp", L"C:\\"},
+      {{L"/c", L"C:\\x", L"/d", L"y"}, Kind::CompressPath, L"C:\\x.kbp", L"C:\\x"},
+      {{L"/d", L"C:\\x.kbp", L"more"}, Kind::AnalyseArchive, L"C:\\x.kbp", L""},
+      {{L"/C", L"C:\\x"}, Kind::None, L"", L""},
+      {{L"/D", L"C:\\x.kbp"}, Kind::None, L"", L""},
+      {{L"/E", L"C:\\x.kbp"}, Kind::None, L"", L""},
+      {{L"-d", L"C:\\x.kbp"}, Kind::None, L"", L""},
+      {{L"/d ", L"C:\\x.kbp"}, Kind::None, L"", L""},
+      {{L"a.kbp", L"b.kbp"}, Kind::None, L"", L""},
   };
   for (const Case& c : cases) {
     StartupAction a = ChooseStartupAction(c.args);
-    std::string what = ::testing::PrintToString(c.args);
+    std::string what = "case " + std::to_string(&c - cases);
     EXPECT_EQ(a.kind, c.kind) << what;
     EXPECT_EQ(a.archiveName, c.archiveName) << what;
     EXPECT_EQ(a.path, c.path) << what;
@@ -90,11 +111,11 @@ TEST(ChooseStartupAction, MapsTheArgumentsToOneAction) {
 }
 
 TEST(ChooseStartupAction, ReadsTheRegisteredFolderCommand) {
-  StartupAction a = ChooseStartupAction(SplitArgs(
-      "\"C:\\Tools\\archiver.exe\" \"/c\" \"C:\\My Docs\\\"", win::IsCp949LeadByte));
+  StartupAction a = ChooseStartupAction(
+      SplitArgs(L"\"C:\\Tools\\archiver.exe\" \"/c\" \"C:\\My Docs\\\""));
   EXPECT_EQ(a.kind, StartupAction::Kind::CompressPath);
-  EXPECT_EQ(a.path, "C:\\My Docs\\");
-  EXPECT_EQ(a.archiveName, "C:\\My Docs\\.kbp");
+  EXPECT_EQ(a.path, L"C:\\My Docs\\");
+  EXPECT_EQ(a.archiveName, L"C:\\My Docs\\.kbp");
 }
 
 }  // namespace

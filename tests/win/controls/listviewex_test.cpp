@@ -26,18 +26,19 @@ const COLORREF kGrey = RGB(0x80, 0x80, 0x80);
 
 // A shell drop block as the shell hands it over: DROPFILES, then the ANSI names, each ending
 // in a zero, and one more zero.
-HGLOBAL MakeDrop(const std::vector<std::string>& names) {
-  size_t size = sizeof(DROPFILES) + 1;
-  for (const auto& n : names) size += n.size() + 1;
+// A drop block as the shell makes it: UTF-16 names, each ended by a zero, and a final zero.
+HGLOBAL MakeDrop(const std::vector<std::wstring>& names) {
+  size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
+  for (const auto& n : names) size += (n.size() + 1) * sizeof(wchar_t);
   HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
   auto* block = static_cast<char*>(::GlobalLock(h));
   auto* df = reinterpret_cast<DROPFILES*>(block);
   df->pFiles = sizeof(DROPFILES);
-  df->fWide = FALSE;
+  df->fWide = TRUE;
   char* p = block + sizeof(DROPFILES);
   for (const auto& n : names) {
-    std::memcpy(p, n.c_str(), n.size() + 1);
-    p += n.size() + 1;
+    std::memcpy(p, n.c_str(), (n.size() + 1) * sizeof(wchar_t));
+    p += (n.size() + 1) * sizeof(wchar_t);
   }
   ::GlobalUnlock(h);
   return h;
@@ -57,7 +58,7 @@ struct DropList {
     list.SetActiveFileDrop(true);
     Pump();
   }
-  void Drop(const std::vector<std::string>& names) {
+  void Drop(const std::vector<std::wstring>& names) {
     HGLOBAL h = MakeDrop(names);
     ::PostMessageA(list.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0);
     Pump();
@@ -84,40 +85,42 @@ TEST(ListViewEx, StartsWithTheDocumentedValues) {
 
 TEST(ListViewEx, ADropRaisesOneEventWithEveryNameInOrderAndTheNextReplacesIt) {
   DropList t;
-  // "한글" in code page 949; names are handed on as the bytes they are.
-  const std::string korean = "C:\\work\\\xC7\xD1\xB1\xDB.txt";
-  const std::string longName = "C:\\" + std::string(290, 'x');
-  std::vector<std::vector<std::string>> seen;
+  // Names are handed on as the shell has them: Korean, a won sign, an emoji, and one longer than
+  // MAX_PATH whole.
+  const std::wstring korean = L"C:\\work\\\xD55C\xAE00.txt";
+  const std::wstring odd = L"C:\\work\\..\x20A9x \xD83D\xDE00.txt";
+  const std::wstring longName = L"C:\\" + std::wstring(290, L'x');
+  std::vector<std::vector<std::wstring>> seen;
   std::vector<controls::ListView*> senders;
-  t.list.OnFileDrop = [&](controls::ListView* sender, const std::vector<std::string>& names) {
+  t.list.OnFileDrop = [&](controls::ListView* sender, const std::vector<std::wstring>& names) {
     senders.push_back(sender);
     seen.push_back(names);
   };
 
-  t.Drop({"C:\\work\\b.txt", korean, "C:\\work\\a.txt", "C:\\work\\folder"});
+  t.Drop({L"C:\\work\\b.txt", korean, odd, L"C:\\work\\folder"});
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(senders[0], &t.list);
-  EXPECT_EQ(seen[0], (std::vector<std::string>{"C:\\work\\b.txt", korean, "C:\\work\\a.txt",
-                                               "C:\\work\\folder"}));
+  EXPECT_EQ(seen[0], (std::vector<std::wstring>{L"C:\\work\\b.txt", korean, odd,
+                                                L"C:\\work\\folder"}));
 
-  // The second drop replaces the list; a name longer than the buffer arrives cut to 259 bytes.
-  t.Drop({"D:\\only", longName});
+  // The second drop replaces the list.
+  t.Drop({L"D:\\only", longName});
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1], (std::vector<std::string>{"D:\\only", longName.substr(0, 259)}));
+  EXPECT_EQ(seen[1], (std::vector<std::wstring>{L"D:\\only", longName}));
   EXPECT_EQ(t.list.DropFileList(), seen[1]);
 }
 
 TEST(ListViewEx, ADropWithoutHandlerStillReleasesTheDropHandle) {
   DropList t;
-  HGLOBAL kept = MakeDrop({"C:\\kept"});  // never dropped: shows the check tells them apart
-  HGLOBAL dropped = MakeDrop({"C:\\x", "C:\\y"});
+  HGLOBAL kept = MakeDrop({L"C:\\kept"});  // never dropped: shows the check tells them apart
+  HGLOBAL dropped = MakeDrop({L"C:\\x", L"C:\\y"});
   ASSERT_FALSE(Released(kept));
   ASSERT_FALSE(Released(dropped));
   ::PostMessageA(t.list.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(dropped), 0);
   Pump();
   EXPECT_TRUE(Released(dropped));
   EXPECT_FALSE(Released(kept));
-  EXPECT_EQ(t.list.DropFileList(), (std::vector<std::string>{"C:\\x", "C:\\y"}));
+  EXPECT_EQ(t.list.DropFileList(), (std::vector<std::wstring>{L"C:\\x", L"C:\\y"}));
   ::GlobalFree(kept);
 }
 

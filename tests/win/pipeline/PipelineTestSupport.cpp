@@ -1,5 +1,7 @@
 #include "PipelineTestSupport.h"
 
+#include "win32/Text.h"
+
 #include <commctrl.h>
 
 #include <zlib.h>
@@ -49,22 +51,46 @@ std::vector<std::string> RecordingSeam::Messages() const {
   return r;
 }
 
-bool RecordingSeam::AskSaveName(std::string* path) {
+bool RecordingSeam::AskSaveName(std::wstring* path) {
   ++saveAsked;
   if (saveName.empty()) return false;
-  *path = saveName;
+  *path = Wide(saveName);
   return true;
 }
 
-bool RecordingSeam::AskOpenName(std::string* path) {
+bool RecordingSeam::AskOpenName(std::wstring* path) {
   ++openAsked;
   if (openName.empty()) return false;
-  *path = openName;
+  *path = Wide(openName);
   return true;
 }
 
-void RecordingSeam::StartExplorer(const std::string& parameters, const std::string& folder) {
-  explorerStarts.emplace_back(parameters, folder);
+void RecordingSeam::StartExplorer(const std::wstring& parameters, const std::wstring& folder) {
+  explorerStarts.emplace_back(Narrow(parameters), Narrow(folder));
+}
+
+std::wstring RecordingSeam::ProgramFolder() { return Wide(programFolder); }
+
+std::wstring Wide(const std::string& cp949) {
+  std::wstring wide;
+  EXPECT_TRUE(win::FromCp949(cp949, &wide)) << cp949;
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  std::string bytes;
+  EXPECT_TRUE(win::ToCp949(wide, &bytes));
+  return bytes;
+}
+
+std::vector<std::wstring> Wide(const std::vector<std::string>& cp949) {
+  std::vector<std::wstring> wide;
+  for (const std::string& s : cp949) wide.push_back(Wide(s));
+  return wide;
+}
+
+void FormTest::Drop(const std::vector<std::string>& paths) {
+  form->listFileDrop(nullptr, Wide(paths));
 }
 
 void RecordingSeam::CloseWindow(HWND window) {

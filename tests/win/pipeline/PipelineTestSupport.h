@@ -25,11 +25,13 @@ class RecordingSeam : public archiver::UserSeam {
   void SetOwner(HWND owner) override { owner_ = owner; }
   void ShowMessage(const std::string& text) override;
   void ShowError(const std::string& text) override;
-  bool AskSaveName(std::string* path) override;
-  bool AskOpenName(std::string* path) override;
-  void StartExplorer(const std::string& parameters, const std::string& folder) override;
+  // The seam's paths are UTF-16; this one keeps them as code page 949 text, as the tests'
+  // paths are.
+  bool AskSaveName(std::wstring* path) override;
+  bool AskOpenName(std::wstring* path) override;
+  void StartExplorer(const std::wstring& parameters, const std::wstring& folder) override;
   void CloseWindow(HWND window) override;
-  std::string ProgramFolder() override { return programFolder; }
+  std::wstring ProgramFolder() override;
 
   std::vector<Shown> shown;
   std::vector<std::string> Errors() const;
@@ -80,6 +82,11 @@ bool RunUnixCommand(const std::string& commandLine, const std::function<bool()>&
 // The Linux path of a Windows path.
 std::string UnixPath(const std::string& windowsPath);
 
+// Code page 949 text and UTF-16, for the tests' paths (a failed conversion fails the test).
+std::wstring Wide(const std::string& cp949);
+std::string Narrow(const std::wstring& wide);
+std::vector<std::wstring> Wide(const std::vector<std::string>& cp949);
+
 // Dispatches messages until `done` holds; false after the timeout.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000);
 // Dispatches what is queued now.
@@ -123,7 +130,8 @@ class FormTest : public ::testing::Test {
   // Clicks a button as the user does: the parent's WM_COMMAND reaches the button's handler,
   // and an error goes to the application's error box.
   void Click(archiver::PushButton& button);
-  void Drop(const std::vector<std::string>& paths) { form->listFileDrop(nullptr, paths); }
+  void Drop(const std::vector<std::string>& paths);
+  void DropWide(const std::vector<std::wstring>& paths) { form->listFileDrop(nullptr, paths); }
   std::string Caption(size_t row) { return form->list.Item(row).caption; }
   std::string Sub(size_t row, size_t i) { return form->list.Item(row).SubItem(i); }
   // Waits until a run has ended (a box was shown, or the run stopped).

@@ -32,12 +32,6 @@ const char kBytesExtractDone[] = "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6\x20\xbf\xcf\x
 const char kBytesNotExtracted[] =
     "\xbe\xd0\xc3\xe0\xc0\xbb\x20\xc7\xae\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc7\xd7\xb8\xf1\x3a\x20";
 
-std::wstring Wide(const std::string& path) {
-  std::wstring wide;
-  EXPECT_TRUE(win::FromCp949(path, &wide)) << path;
-  return wide;
-}
-
 struct Outcome {
   std::vector<RunEvent> events;
   std::vector<int> gauges;
@@ -166,8 +160,8 @@ TEST_F(CompressRunTest, ArchiveIsTheSameForOneTwoAndFourWorkers) {
     ASSERT_GE(out.events.size(), 3u);
     const RunEvent* end = &out.events[out.events.size() - 3];
     EXPECT_EQ(end[0].kind, RunEvent::Explorer);
-    EXPECT_EQ(end[0].text, tree->Path("out\\"));
-    EXPECT_EQ(end[0].folder, tree->Path("out\\"));
+    EXPECT_EQ(Narrow(end[0].parameters), tree->Path("out\\"));
+    EXPECT_EQ(Narrow(end[0].folder), tree->Path("out\\"));
     EXPECT_EQ(end[1].kind, RunEvent::Close);
     EXPECT_EQ(end[2].kind, RunEvent::Ended);
     // The row texts of one file.

@@ -386,8 +386,11 @@ TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
   EXPECT_EQ(seam.shown[0].kind, Shown::Error);
   EXPECT_EQ(seam.shown[0].text.rfind("Cannot open file \"" + locked + "\". ", 0), 0u)
       << seam.shown[0].text;
-  // The last box says that a file was left out.
-  EXPECT_EQ(seam.shown[1].text, archiver::CompressDoneText(1));
+  // 압축완료, and 압축하지 못한 파일: 1개
+  EXPECT_EQ(seam.shown[1].text,
+            std::string(kBytesCompressDone) +
+                "\r\n\xbe\xd0\xc3\xe0\xc7\xcf\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc6\xc4\xc0\xcf\x3a\x20"
+                "1\xb0\xb3");
   ReadArchive archive = ReadArchiveFile(ArchivePath());
   ASSERT_TRUE(archive.ok) << archive.problem;
   ASSERT_EQ(archive.entries.size(), 2u);

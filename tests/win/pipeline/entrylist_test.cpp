@@ -52,17 +52,18 @@ TEST_F(EntryListTest, FindAllFilesListsFilesThenFoldersDepthFirst) {
       "Z\\z1",
   };
   for (const std::string& folder : {a, a + "\\"}) {  // the trailing backslash is optional
-    archiver::StringList found{"kept"};
-    FindAllFiles(found, folder, "*", true);
+    archiver::WideList found{L"kept"};
+    FindAllFiles(found, Wide(folder), L"*", true);
     ASSERT_EQ(found.size(), expected.size() + 1) << folder;
-    EXPECT_EQ(found[0], "kept");
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(found[i + 1], a + "\\" + expected[i]);
+    EXPECT_EQ(found[0], L"kept");
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(found[i + 1], Wide(a + "\\" + expected[i]));
   }
 
-  archiver::StringList flat;
-  FindAllFiles(flat, a, "a*", false);  // the mask picks files; folders are always listed
-  EXPECT_EQ(flat, (archiver::StringList{a + "\\a1", a + "\\a2", a + "\\empty", a + "\\X",
-                                        a + "\\Z"}));
+  archiver::WideList flat;
+  FindAllFiles(flat, Wide(a), L"a*", false);  // the mask picks files; folders are always listed
+  EXPECT_EQ(flat, Wide(archiver::StringList{a + "\\a1", a + "\\a2", a + "\\empty", a + "\\X",
+                                            a + "\\Z"}));
 }
 
 TEST_F(EntryListTest, DroppedFolderGivesRowsRelativeToItsParent) {

@@ -23,6 +23,10 @@ const char kBytesFolderNotCreated[] =
     "\xc0\xa7\xc0\xc7\x20\xb0\xe6\xb7\xce\xb0\xa1\x20\xc1\xa4\xbb\xf3\xc0\xfb\xc0\xb8\xb7\xce\x20"
     "\xbb\xfd\xbc\xba\xb5\xc7\xc1\xf6\x20\xbe\xca\xbe\xd2\xbd\xc0\xb4\xcf\xb4\xd9\x2e";
 const std::string kKorean = "\xc7\xd1\xb1\xdb";  // 한글
+// 압축을 풀지 못한 항목: (the count follows) and 개
+const char kBytesNotExtractedCount[] =
+    "\xbe\xd0\xc3\xe0\xc0\xbb\x20\xc7\xae\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc7\xd7\xb8\xf1\x3a\x20";
+const char kBytesCountUnit[] = "\xb0\xb3";
 
 class ExtractTest : public FormTest {
  protected:
@@ -130,7 +134,7 @@ TEST_F(ExtractTest, ArchiveWrittenByThePipelineComesBackWhole) {
     RecordingSeam writerSeam;
     writerSeam.saveName = ArchivePath();
     archiver::TfrmExtracter writer(writerSeam, false);
-    writer.listFileDrop(nullptr, {tree->Path("src")});
+    writer.listFileDrop(nullptr, {Wide(tree->Path("src"))});
     writer.btnDoCompressClick(nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !writer.Running(); }));
     ASSERT_EQ(writerSeam.Messages(), std::vector<std::string>{kBytesCompressDone});
@@ -385,7 +389,7 @@ TEST_F(ExtractTest, RefusedPathsAndUncreatableFoldersAreReportedAndPassedOver) {
                           {"readonly.txt", "changed"},
                           {"ok2.txt", "2"}}));
   ASSERT_TRUE(Analyse());
-  ExpectFinished(9);
+  // Nine entries fail; the boxes of the first five are shown, the final box counts all nine.
   const std::string dir = tree->Path("out\\");  // the extraction folder, one separator
   const std::vector<std::string> expected = {
       dir + "..\\evil.txt\r\n" + kBytesFolderNotCreated,
@@ -393,10 +397,11 @@ TEST_F(ExtractTest, RefusedPathsAndUncreatableFoldersAreReportedAndPassedOver) {
       dir + "\\evil.txt\r\n" + kBytesFolderNotCreated,
       dir + "a\\..\\..\\evil.txt\r\n" + kBytesFolderNotCreated,
       dir + "CON\r\n" + kBytesFolderNotCreated,
+      std::string(kBytesExtractDone) + "\r\n" + kBytesNotExtractedCount + "9" + kBytesCountUnit,
   };
-  std::vector<std::string> messages = seam.Messages();
-  ASSERT_EQ(messages.size(), expected.size() + 1);  // and the end
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(messages[i], expected[i]);
+  EXPECT_EQ(seam.Messages(), expected);
+  ASSERT_EQ(seam.explorerStarts.size(), 1u);
+  EXPECT_EQ(seam.closeRequests, 1);
   EXPECT_EQ(ReadFileBytes(Out("ok1.txt")), "1");
   EXPECT_EQ(ReadFileBytes(Out("ok2.txt")), "2");
   SetFileAttributesA(Out("readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -71,7 +71,7 @@ TEST_F(StartupTest, NoArgumentsRegistersAndPreparesTheFrameOnly) {
   ASSERT_NE(Style() & WS_BORDER, 0);
   form->ShowPage(1);
 
-  form->FormCreate(Args{}, registry);
+  form->FormCreate(Wide(Args{}), registry);
 
   ExpectRegistered(registry);
   EXPECT_EQ(form->FrameHeight(), ::GetSystemMetrics(SM_CYFRAME));
@@ -81,7 +81,7 @@ TEST_F(StartupTest, NoArgumentsRegistersAndPreparesTheFrameOnly) {
   EXPECT_NE(Style() & WS_DLGFRAME, 0) << "only the border bit goes";
   EXPECT_EQ(form->ActivePage(), 0);
   EXPECT_EQ(form->list.Count(), 0u);
-  EXPECT_EQ(form->ArchiveName(), "");
+  EXPECT_EQ(Narrow(form->ArchiveName()), "");
   EXPECT_TRUE(seam.shown.empty());
   EXPECT_FALSE(form->Running());
   EXPECT_FALSE(TakeQuitRequest());
@@ -112,10 +112,10 @@ TEST_F(StartupTest, CompressSwitchCompressesTheFolderOrFileIntoPathDotKbp) {
     seam.closeRequests = 0;
 
     // A third argument is ignored.
-    form->FormCreate(Args{"/c", c.path, "ignored"}, registry);
+    form->FormCreate(Wide(Args{"/c", c.path, "ignored"}), registry);
 
     const std::string archive = c.path + ".kbp";
-    EXPECT_EQ(form->ArchiveName(), archive);
+    EXPECT_EQ(Narrow(form->ArchiveName()), archive);
     EXPECT_EQ(Captions(), c.captions);
     EXPECT_EQ(form->ActivePage(), 0);
     EXPECT_EQ(seam.saveAsked, 0);
@@ -161,7 +161,7 @@ TEST_F(StartupTest, SelfExtractorSwitchWritesTheProgramShowsTheMessageAndQuits) 
     bool quitBeforeMessage = true;
     seam.onShow = [&](const Shown&) { quitBeforeMessage = QuitRequestPending(); };
 
-    form->FormCreate(Args{"/e", input, "ignored.kbp"}, registry);
+    form->FormCreate(Wide(Args{"/e", input, "ignored.kbp"}), registry);
 
     seam.onShow = nullptr;
     ExpectRegistered(registry);
@@ -171,7 +171,7 @@ TEST_F(StartupTest, SelfExtractorSwitchWritesTheProgramShowsTheMessageAndQuits) 
     EXPECT_TRUE(TakeQuitRequest());
     EXPECT_TRUE(ReadFileBytes(output) == SelfExtractorOf(stub, body)) << "layout differs";
     EXPECT_EQ(ReadFileBytes(input), body);
-    EXPECT_EQ(form->ArchiveName(), input);
+    EXPECT_EQ(Narrow(form->ArchiveName()), input);
     EXPECT_TRUE(seam.explorerStarts.empty());
     EXPECT_EQ(seam.closeRequests, 0);
     EXPECT_FALSE(Exists(tree->Path("ignored.exe")));
@@ -182,7 +182,7 @@ TEST_F(StartupTest, SelfExtractorWithoutStubReportsTheStubPathAndKeepsRunning) {
   const std::string input = tree->File("x.kbp", "archive bytes");
   const std::string stubPath = seam.programFolder + "start.dat";
 
-  form->FormCreate(Args{"/e", input}, registry);
+  form->FormCreate(Wide(Args{"/e", input}), registry);
 
   ASSERT_EQ(seam.Errors().size(), 1u);
   const std::string error = seam.Errors()[0];
@@ -191,7 +191,7 @@ TEST_F(StartupTest, SelfExtractorWithoutStubReportsTheStubPathAndKeepsRunning) {
   EXPECT_GT(error.size(), head.size() + 1) << "the system's reason is missing";
   EXPECT_EQ(error.back(), '.');
   EXPECT_TRUE(seam.Messages().empty());
-  EXPECT_EQ(form->ArchiveName(), "") << "the stub is opened before the name is taken";
+  EXPECT_EQ(Narrow(form->ArchiveName()), "") << "the stub is opened before the name is taken";
   EXPECT_FALSE(Exists(tree->Path("x.exe")));
   EXPECT_FALSE(TakeQuitRequest());
   EXPECT_TRUE(::IsWindow(form->hwnd()));
@@ -202,12 +202,12 @@ TEST_F(StartupTest, SelfExtractorOfAMissingArchiveKeepsItsNameForALaterCompressi
   Stub();
   const std::string input = tree->Path("absent.kbp");
 
-  form->FormCreate(Args{"/e", input}, registry);
+  form->FormCreate(Wide(Args{"/e", input}), registry);
 
   ASSERT_EQ(seam.Errors().size(), 1u);
   const std::string head = "Cannot open file \"" + input + "\". ";
   EXPECT_EQ(seam.Errors()[0].substr(0, head.size()), head);
-  EXPECT_EQ(form->ArchiveName(), input);
+  EXPECT_EQ(Narrow(form->ArchiveName()), input);
   EXPECT_FALSE(Exists(tree->Path("absent.exe")));
   EXPECT_FALSE(TakeQuitRequest());
 
@@ -229,11 +229,11 @@ TEST_F(StartupTest, OtherSwitchesDoNothing) {
     SCOPED_TRACE(verb);
     form = std::make_unique<archiver::TfrmExtracter>(seam, false);
 
-    form->FormCreate(Args{verb, input}, registry);
+    form->FormCreate(Wide(Args{verb, input}), registry);
 
     EXPECT_EQ(form->ActivePage(), 0);
     EXPECT_EQ(form->list.Count(), 0u);
-    EXPECT_EQ(form->ArchiveName(), "");
+    EXPECT_EQ(Narrow(form->ArchiveName()), "");
     EXPECT_EQ(Style() & WS_BORDER, 0);
     EXPECT_FALSE(form->Running());
     EXPECT_FALSE(TakeQuitRequest());
@@ -252,7 +252,7 @@ TEST_F(StartupTest, RefusedRegistrationIsReportedAndTheCommandLineStillActs) {
   registry.refuseAll = true;
   form->ShowPage(1);
 
-  form->FormCreate(Args{"/e", input}, registry);
+  form->FormCreate(Wide(Args{"/e", input}), registry);
 
   ASSERT_EQ(seam.shown.size(), 2u);
   EXPECT_EQ(seam.shown[0].kind, Shown::Error);
@@ -280,7 +280,7 @@ TEST_F(StartupTest, OpenSwitchAndSingleArgumentAnalyseAndExtractTheArchive) {
     makerSeam.programFolder = seam.programFolder;
     {
       archiver::TfrmExtracter maker(makerSeam, false);
-      maker.FormCreate(Args{"/c", tree->Path("src")}, registry);
+      maker.FormCreate(Wide(Args{"/c", tree->Path("src")}), registry);
       ASSERT_TRUE(PumpUntil([&] { return !maker.Running(); }));
       ASSERT_TRUE(makerSeam.Errors().empty()) << makerSeam.Errors()[0];
     }
@@ -290,10 +290,10 @@ TEST_F(StartupTest, OpenSwitchAndSingleArgumentAnalyseAndExtractTheArchive) {
     form = std::make_unique<archiver::TfrmExtracter>(seam, false);
     seam.shown.clear();
     const Args args = std::string(outFolder) == "viaD" ? Args{"/d", archive} : Args{archive};
-    form->FormCreate(args, registry);
+    form->FormCreate(Wide(args), registry);
 
     EXPECT_EQ(form->ActivePage(), 1);
-    EXPECT_EQ(form->ArchiveName(), archive);
+    EXPECT_EQ(Narrow(form->ArchiveName()), archive);
     EXPECT_EQ(seam.openAsked, 0);
     EXPECT_EQ(Captions(),
               (std::vector<std::string>{"src\\a.txt", "src\\deep", "src\\deep\\b.txt"}));

@@ -65,7 +65,7 @@ class WideFolder : public ::testing::Test {
     ASSERT_TRUE(win::ForceDirectories(dir_.c_str()));
   }
   void TearDown() override {
-    std::wstring cmd = L"cmd /c rmdir /s /q \"" + dir_ + L"\"";
+    std::wstring cmd = L"cmd /c rmdir /s /q \"" + dir_ + L"\" >nul 2>&1";
     _wsystem(cmd.c_str());
   }
   std::string Read(const std::wstring& path) {
@@ -103,8 +103,8 @@ TEST_F(WideFolder, PathsLongerThanMaxPathWork) {
   EXPECT_FALSE(AnyTemporaryFile(deep));
 
   std::wstring tooLong = dir_ + std::wstring(win::kMaxPathLength, L'a');
-  EXPECT_NE(win::SaveFileReplacing(tooLong.c_str(), "x", 1), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(win::SaveFileReplacing(tooLong.c_str(), "x", 1),
+            static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_FALSE(win::ForceDirectories((tooLong + L"\\b").c_str()));
 }
 

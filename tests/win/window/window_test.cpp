@@ -324,7 +324,7 @@ TEST_F(WindowTest, ListHasItsColumnsFlatWhiteHeaderAndAcceptsDrops) {
   // A drop reaches the entry list's handler.
   test::TempTree tree;
   std::string file = tree.File("a.txt", "abc");
-  form->list.OnFileDrop(&form->list, {file});
+  form->list.OnFileDrop(&form->list, {test::Wide(file)});
   ASSERT_EQ(form->list.Count(), 1u);
   EXPECT_EQ(form->list.Item(0).caption, "a.txt");
 }
@@ -575,7 +575,7 @@ TEST_F(WindowTest, CloseButtonEndsTheFormAtOnceEvenDuringACompression) {
   test::TempTree tree;
   std::string big = tree.File("big.txt", test::TextBytes(24 << 20, 7));
   seam.saveName = tree.Path("out.kbp");
-  form->listFileDrop(nullptr, {big});
+  form->listFileDrop(nullptr, {test::Wide(big)});
   ::SendMessageA(form->Panel1.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
                  reinterpret_cast<LPARAM>(form->btnDoCompress.hwnd()));
   ASSERT_TRUE(form->Running());
