@@ -41,6 +41,8 @@ struct CompressRun::Row {
   bool direct = false;           // its worker took the token and appended as it went
   int64_t offset = 0;            // where its block starts
   size_t spillMemory = 0;        // counted in aheadMemory_
+  bool ahead = false;            // counted in ahead_
+  size_t memoryAllowed = 0;      // of its spill
 };
 
 // Appends to the archive; the holder of the token only.
@@ -165,12 +167,13 @@ void CompressRun::WorkerMain() {
       // Rows may still be dropped until the head has passed the last one; a worker too far
       // ahead of the head waits for it.
       while (!finished_ && !failed_ && !cancel_.load() &&
-             (nextClaim_ >= rows_.size() || aheadMemory_ > kAheadMemory))
+             (nextClaim_ >= rows_.size() || ahead_ >= kMaxAhead))
         ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
       if (finished_ || failed_ || cancel_.load()) break;
       index = nextClaim_++;
       row = rows_[index].get();
       row->state = Row::Working;
+      row->memoryAllowed = aheadMemory_ < kAheadMemory ? Spill::kMemoryBytes : 0;
     }
     CompressRow(index, deflater, piece);
     bool advance = false;
@@ -179,9 +182,13 @@ void CompressRun::WorkerMain() {
       row->state = Row::Done;
       if (row->direct || TakeTokenLocked(index)) {
         advance = true;
-      } else if (row->spill) {
-        row->spillMemory = row->spill->MemoryBytes();
-        aheadMemory_ += row->spillMemory;
+      } else {
+        row->ahead = true;
+        ++ahead_;
+        if (row->spill) {
+          row->spillMemory = row->spill->MemoryBytes();
+          aheadMemory_ += row->spillMemory;
+        }
       }
     }
     if (advance) AdvanceHead();
@@ -214,7 +221,7 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
   row->file = true;
   Put({RunEvent::RowText, index, kSubStatus, kStatusCompressing});
 
-  row->spill = std::make_unique<Spill>(folder_);
+  row->spill = std::make_unique<Spill>(folder_, row->memoryAllowed);
   HeadSink sink(*this, index, *row);
   Observer observer(*this, index, total);
   kbp::Error error = deflater.Start(&sink, &observer);
@@ -318,6 +325,10 @@ void CompressRun::AdvanceHead() {
       row = rows_[index].get();
       aheadMemory_ -= row->spillMemory;
       row->spillMemory = 0;
+      if (row->ahead) {
+        row->ahead = false;
+        --ahead_;
+      }
     }
     if (row->stopped) {
       Locked hold(lock_);

@@ -13,8 +13,10 @@
 // the self-extractor when one was asked for.
 //
 // Memory: per worker one deflater (about 270 KB), one read piece and at most a megabyte of
-// spill; rows done ahead of the head keep at most kAheadMemory in memory all together, beyond
-// which workers wait before claiming another row.
+// spill in memory; rows done ahead of the head keep at most kAheadMemory in memory all together,
+// beyond which the rows a worker takes spill to their temporary files from their first byte.
+// At most kMaxAhead rows wait done ahead of the head (each may hold a file open); beyond that
+// workers wait before taking another row.
 #pragma once
 
 #include <windows.h>
@@ -54,6 +56,7 @@ class CompressRun : public Run {
  public:
   // Rows done ahead of the head keep at most this much output in memory together.
   static constexpr size_t kAheadMemory = 16 << 20;
+  static constexpr size_t kMaxAhead = 1024;
 
   // Creates the archive (replacing a file of that name); throws AppError when it cannot.
   // `window` receives the run's events (null: the caller drains the inbox).
@@ -108,6 +111,7 @@ class CompressRun : public Run {
   bool failed_ = false;
   std::string failure_;
   size_t aheadMemory_ = 0;      // spilled memory of rows done ahead of the head
+  size_t ahead_ = 0;            // rows done ahead of the head
   size_t live_ = 0;             // workers not yet out
   size_t leftOut_ = 0;          // files that could not be compressed
   int64_t archiveEnd_ = 0;      // with the token

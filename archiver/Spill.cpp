@@ -47,7 +47,7 @@ bool Spill::OpenFile() {
 }
 
 bool Spill::Write(const void* data, size_t n) {
-  if (!file_.valid() && memory_.size() + n <= kMemoryBytes) {
+  if (!file_.valid() && memory_.size() + n <= memoryBytes_) {
     if (!memory_.Append(data, n)) {
       error_ = ERROR_NOT_ENOUGH_MEMORY;
       return false;

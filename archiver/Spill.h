@@ -1,6 +1,7 @@
 // The output of a row that is not yet at the head of the archive's order: kept in memory up to
-// a megabyte, then in a temporary file in the archive's folder (removed when closed), so that a
-// worker ahead of the order holds little memory whatever the size of its file.
+// a megabyte (or less, see CompressRun), then in a temporary file in the archive's folder
+// (removed when closed), so that a worker ahead of the order holds little memory whatever the
+// size of its file.
 #pragma once
 
 #include <windows.h>
@@ -18,8 +19,9 @@ class Spill : public kbp::ByteSink {
  public:
   static constexpr size_t kMemoryBytes = 1 << 20;
 
-  // `folder` ends with a backslash.
-  explicit Spill(std::wstring folder) : folder_(std::move(folder)) {}
+  // `folder` ends with a backslash; at most `memoryBytes` are kept in memory.
+  Spill(std::wstring folder, size_t memoryBytes)
+      : folder_(std::move(folder)), memoryBytes_(memoryBytes) {}
   Spill(const Spill&) = delete;
   Spill& operator=(const Spill&) = delete;
 
@@ -36,6 +38,7 @@ class Spill : public kbp::ByteSink {
   bool OpenFile();
 
   std::wstring folder_;
+  size_t memoryBytes_;
   kbp::ByteBuffer memory_;
   win::FileHandle file_;  // after the first megabyte
   int64_t size_ = 0;

@@ -1,19 +1,25 @@
-// Benchmark of the compression pipeline against plain zlib over the same files.
+// Benchmark of the compression and extraction runs against plain zlib over the same files.
 //
 //   pipeline_bench [--corpus DIR] [--scale S] [--zip-size BYTES] [--unzip-seconds S]
-//                  [--extract-rounds N] [--generate-only] [--pipeline-only]
+//                  [--extract-rounds N] [--workers N] [--generate-only]
+//   pipeline_bench --large GB [--work DIR]
 //
 // The corpus (about 330 MB at scale 1: text, binary records, already-compressed data, many
 // small files and one file of about 100 MB) is generated deterministically into DIR when it is
-// not there yet, by a child process, so that this process's peak working set shows the
-// pipeline alone. The run then compresses the corpus through the real pipeline on the hidden
-// main form, measures its peak working set, compresses the same files with plain zlib at level 9
-// fed in the same 102400-byte chunks; then it extracts the archive through the real extraction
-// pipeline and with plain zlib inflate (102400-byte output pieces), in turns for N rounds (3),
-// and prints the figures, those of extraction from the fastest round of each.
-// bench/run.sh passes the size of `zip -9 -r` of the same tree and the time `unzip` took for it.
+// not there yet, by a child process, so that this process's peak working set shows the runs
+// alone. The runs are driven without a window, as the form drives them. The benchmark
+// compresses the corpus through a CompressRun (one worker per processor unless --workers says
+// otherwise) and measures the peak working set; extracts the archive through an ExtractRun,
+// listed as the form lists it; then compresses the same files with plain zlib at level 9 on one
+// core, fed in the same 102400-byte chunks, and extracts them with plain zlib inflate
+// (102400-byte output pieces) saved as the run saves them; extraction in turns for N rounds
+// (3), the figures from the fastest round of each. bench/run.sh passes the size of `zip -9 -r`
+// of the same tree and the time `unzip` took for it.
+//
+// --large GB writes one file of GB gigabytes of mixed data (text, records, noise in turns),
+// compresses it and extracts it again through the runs, compares the result with the file and
+// prints the times and the peak working set.
 #include <windows.h>
-#include <commctrl.h>
 #include <psapi.h>
 #include <zlib.h>
 
@@ -28,10 +34,12 @@
 #include "win32/Text.h"
 #include "TestFiles.h"
 #include "Messages.h"
-#include "UserSeam.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
-#include "uMainForm.h"
+#include "CompressRun.h"
+#include "EntryList/DroppedEntries.h"
+#include "ExtractRun.h"
+#include "Run.h"
 #include "win32/File.h"
 #include "win32/Paths.h"
 
@@ -163,13 +171,6 @@ double ProcessCpuSeconds() {
   return Seconds(kernel) + Seconds(user);
 }
 
-// CPU time of the calling thread: the window's thread, in the pipeline runs.
-double ThreadCpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-  return Seconds(kernel) + Seconds(user);
-}
-
 double PeakWorkingSetMB() {
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
@@ -184,36 +185,89 @@ double WorkingSetMB() {
   return double(pmc.WorkingSetSize) / (1024 * 1024);
 }
 
-class BenchSeam : public archiver::UserSeam {
- public:
-  void SetOwner(HWND) override {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-  bool AskSaveName(std::wstring* path) override {
-    *path = win::WideOrMarked(archive);
-    return true;
-  }
-  bool AskOpenName(std::wstring* path) override {
-    *path = win::WideOrMarked(archive);
-    return true;
-  }
-  void StartExplorer(const std::wstring&, const std::wstring&) override {}
-  void CloseWindow(HWND) override {}
-  std::wstring ProgramFolder() override { return std::wstring(); }
+// ---- The runs, without a window ----
 
-  std::string archive;
-  std::vector<std::string> messages, errors;
+struct RunResult {
+  double seconds = 0, cpu = 0;
+  size_t workers = 0;
+  std::vector<std::string> boxes;  // the texts of the boxes the run ended with
 };
 
-void Pump(const archiver::TfrmExtracter& form) {
-  MSG msg;
-  while (form.Running()) {
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
+RunResult Drive(archiver::Run& run) {
+  RunResult r;
+  double start = Seconds();
+  double cpuStart = ProcessCpuSeconds();
+  r.workers = run.WorkerCount();
+  archiver::DriveToEnd(run, [&](const archiver::RunEvent& e) {
+    if (e.kind == archiver::RunEvent::Message || e.kind == archiver::RunEvent::Error)
+      r.boxes.push_back(e.text);
+  });
+  r.seconds = Seconds() - start;
+  r.cpu = ProcessCpuSeconds() - cpuStart;
+  return r;
+}
+
+// The rows of a drop of `paths`, as the form makes them.
+std::vector<archiver::CompressEntry> DroppedRows(const std::vector<std::wstring>& paths) {
+  std::vector<archiver::CompressEntry> rows;
+  for (const archiver::DroppedEntry& e : archiver::GatherDroppedEntries(paths).entries)
+    rows.push_back({e.caption, e.source, ""});
+  return rows;
+}
+
+RunResult Compress(std::vector<archiver::CompressEntry> rows, const std::wstring& archivePath,
+                   size_t workers) {
+  archiver::CompressSettings settings;
+  settings.archivePath = archivePath;
+  settings.workers = workers;
+  double start = Seconds();
+  double cpuStart = ProcessCpuSeconds();
+  archiver::CompressRun run(nullptr, settings, std::move(rows));
+  run.Start();
+  RunResult r = Drive(run);
+  r.seconds = Seconds() - start;
+  r.cpu = ProcessCpuSeconds() - cpuStart;
+  return r;
+}
+
+// Lists the archive as the form does (the index within its bound, every line through the one
+// verdict) and extracts it into `folder` (a full path ending in '\').
+RunResult Extract(const std::wstring& archivePath, const std::wstring& folder, size_t workers) {
+  double start = Seconds();
+  double cpuStart = ProcessCpuSeconds();
+  RunResult r;
+  archiver::ExtractSettings settings;
+  std::vector<archiver::ExtractEntry> entries;
+  {
+    win::File archive = win::File::OpenRead(archivePath.c_str());
+    win::FileSource src(archive);
+    kbp::ByteBuffer text;
+    if (kbp::LocateIndex(src, kbp::Layout::Plain, &settings.where) != kbp::Error::None ||
+        kbp::ReadIndexText(src, settings.where, &text) != kbp::Error::None) {
+      r.boxes.push_back("cannot read the index");
+      return r;
     }
-    if (form.Running()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    kbp::LineReader lines(text);
+    kbp::Span line;
+    while (lines.Next(&line)) {
+      kbp::IndexEntry e;
+      if (kbp::ParseIndexLine(line, &e) != kbp::Error::None) {
+        r.boxes.push_back("a line is refused");
+        return r;
+      }
+      entries.push_back({std::string(e.path.data, e.path.size),
+                         e.kind == kbp::EntryKind::Folder, e.offset, e.size, e.stored});
+    }
   }
+  settings.archivePath = archivePath;
+  settings.extractFolder = folder;
+  settings.workers = workers;
+  archiver::ExtractRun run(nullptr, settings, std::move(entries));
+  run.Start();
+  r = Drive(run);
+  r.seconds = Seconds() - start;
+  r.cpu = ProcessCpuSeconds() - cpuStart;
+  return r;
 }
 
 struct PlainResult {
@@ -355,9 +409,64 @@ bool Flag(int argc, char** argv, const char* name) {
 
 }  // namespace
 
+// --large: one file of `gigabytes` of mixed data through both runs and back.
+int Large(double gigabytes, const std::string& workDir, size_t workers) {
+  const double mb = 1024.0 * 1024.0;
+  kbptest::RemoveTree(workDir);
+  win::ForceDirectories((workDir + "\\in").c_str());
+  win::ForceDirectories((workDir + "\\out").c_str());
+  const std::string source = workDir + "\\in\\large.dat";
+  const uint64_t size = static_cast<uint64_t>(gigabytes * 1024 * mb);
+  {
+    // Text, records and noise in turns, a megabyte each, written as it is made.
+    Random r{777};
+    win::File f = win::File::Create(source.c_str());
+    uint64_t done = 0;
+    for (int i = 0; done < size; ++i) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(1 << 20, size - done));
+      std::string piece = i % 3 == 0 ? Text(n, r) : i % 3 == 1 ? Records(n, r) : Noise(n, r);
+      if (!f.Write(piece.data(), n)) {
+        std::printf("cannot write %s\n", source.c_str());
+        return 1;
+      }
+      done += n;
+    }
+  }
+  double before = WorkingSetMB();
+  const std::wstring archivePath = win::WideOrMarked(workDir + "\\large.kbp");
+  RunResult c = Compress(DroppedRows({win::WideOrMarked(source)}), archivePath, workers);
+  double peakCompress = PeakWorkingSetMB();
+  RunResult x = Extract(archivePath, win::WideOrMarked(workDir + "\\out\\"), workers);
+  double peak = PeakWorkingSetMB();
+  win::File archive = win::File::OpenRead(archivePath.c_str());
+  int64_t archiveSize = archive.Size();
+  archive.Close();
+  bool same = SameFile(source, workDir + "\\out\\large.dat");
+  std::printf("large file        %.2f GB of mixed data (%llu bytes)\n", size / mb / 1024,
+              static_cast<unsigned long long>(size));
+  std::printf("compression       %.1f s  %.2f MB/s, %zu workers, archive %lld bytes; %s\n",
+              c.seconds, size / mb / c.seconds, c.workers, static_cast<long long>(archiveSize),
+              c.boxes.size() == 1 && c.boxes[0] == archiver::kTextCompressDone ? "completed"
+                                                                                : "FAILED");
+  std::printf("extraction        %.1f s  %.2f MB/s; %s; %s\n", x.seconds, size / mb / x.seconds,
+              x.boxes.size() == 1 && x.boxes[0] == archiver::kTextExtractDone ? "completed"
+                                                                              : "FAILED",
+              same ? "identical to the file" : "DIFFERS from the file");
+  std::printf("peak working set  %.1f MB after compression, %.1f MB after extraction "
+              "(%.1f MB before)\n", peakCompress, peak, before);
+  kbptest::RemoveTree(workDir);
+  return same ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   char temp[MAX_PATH + 1];
   ::GetTempPathA(sizeof temp, temp);
+  const size_t workers = static_cast<size_t>(std::atoi(Arg(argc, argv, "--workers", "0").c_str()));
+  if (Flag(argc, argv, "--large")) {
+    double gb = std::atof(Arg(argc, argv, "--large", "5").c_str());
+    return Large(gb > 0 ? gb : 5, Arg(argc, argv, "--work", (std::string(temp) + "kbp-bench-large").c_str()),
+                 workers);
+  }
   std::string corpus = Arg(argc, argv, "--corpus", (std::string(temp) + "kbp-bench-corpus").c_str());
   double scale = std::atof(Arg(argc, argv, "--scale", "1").c_str());
   long long zipSize = std::atoll(Arg(argc, argv, "--zip-size", "0").c_str());
@@ -368,7 +477,7 @@ int main(int argc, char** argv) {
     return Generate(corpus, scale) ? 0 : 1;
   }
   if (!win::IsFile((corpus + "\\done.flag").c_str())) {
-    // Generated by a child, so that this process's peak working set is the pipeline's.
+    // Generated by a child, so that this process's peak working set is the runs'.
     char self[MAX_PATH + 1];
     win::ModulePath(self);
     char scaleText[32];
@@ -402,91 +511,51 @@ int main(int argc, char** argv) {
   std::string workDir = std::string(temp) + "kbp-bench-work";
   kbptest::RemoveTree(workDir);
   win::ForceDirectories((workDir + "\\pipeline").c_str());
-  std::string archivePath = workDir + "\\pipeline\\kbp-bench.kbp";
+  const std::string archivePath = workDir + "\\pipeline\\kbp-bench.kbp";
+  const std::wstring wideArchive = win::WideOrMarked(archivePath);
+  const std::wstring extractFolder = win::WideOrMarked(workDir + "\\pipeline\\");
   std::string plainPath = workDir + "\\plain.bin";
   std::string plainOut = workDir + "\\plain\\";
   std::string corpusName = corpus.substr(win::FolderPartLength(corpus.c_str()));
+  const std::string extractedTree = workDir + "\\pipeline\\" + corpusName;
 
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
-  ::InitCommonControlsEx(&icc);
-  BenchSeam seam;
-  seam.archive = archivePath;
-  archiver::InstallErrorHandler(&seam);
+  // The runs first, so that the peak working set is theirs.
   double baseline = WorkingSetMB();
-  double pipelineSeconds = 0, pipelineCpu = 0, pipelineWindowCpu = 0;
-  {
-    archiver::TfrmExtracter form(seam, false);
-    form.listFileDrop(nullptr, {win::WideOrMarked(corpus)});
-    double start = Seconds();
-    double cpuStart = ProcessCpuSeconds();
-    double thread0 = ThreadCpuSeconds();
-    form.btnDoCompressClick(nullptr);
-    Pump(form);
-    pipelineWindowCpu = ThreadCpuSeconds() - thread0;
-    pipelineSeconds = Seconds() - start;
-    pipelineCpu = ProcessCpuSeconds() - cpuStart;
-  }
-  double peak = PeakWorkingSetMB();
-  bool done = seam.messages.size() == 1 && seam.messages[0] == archiver::kTextCompressDone &&
-              seam.errors.empty();
+  RunResult compress = Compress(DroppedRows({win::WideOrMarked(corpus)}), wideArchive, workers);
+  double peakCompress = PeakWorkingSetMB();
+  bool done = compress.boxes.size() == 1 && compress.boxes[0] == archiver::kTextCompressDone;
   win::File archive = win::File::OpenRead(archivePath.c_str());
   int64_t archiveSize = archive.Size();
   archive.Close();
 
-  // --pipeline-only: for looking at the pipeline alone with outside tools.
-  PlainResult plain;
-  if (Flag(argc, argv, "--pipeline-only")) {
-    kbptest::RemoveTree(workDir);
-    std::printf("pipeline          %.2f s (CPU %.2f s)\n", pipelineSeconds, pipelineCpu);
-    return done ? 0 : 1;
-  }
-  plain = PlainZlib(files, plainPath);
-  ::DeleteFileA(plainPath.c_str());
-
-  // Extraction: the pipeline next to the archive, plain inflate into a folder of its own, in
-  // turns, a few rounds (it takes seconds, and neighbours on a shared machine come and go);
-  // each output tree is removed before the next round, so that every round creates its files.
   const int rounds = std::max(1, std::atoi(Arg(argc, argv, "--extract-rounds", "3").c_str()));
-  struct Timed {
-    double seconds = 0, cpu = 0, windowCpu = 0;
-  };
-  std::vector<Timed> extractRuns;
-  std::vector<PlainResult> inflateRuns, safeInflateRuns;
-  BenchSeam extractSeam;
-  extractSeam.archive = archivePath;
-  archiver::InstallErrorHandler(&extractSeam);
+  std::vector<RunResult> extractRuns;
+  std::vector<PlainResult> inflateRuns;
   bool extracted = true;
   size_t same = 0, checked = 0;
-  const std::string extractedTree = workDir + "\\pipeline\\" + corpusName;
+  double peakExtract = 0;
+  PlainResult plain;
+  // Extraction by the run and by plain inflate in turns (neighbours on a shared machine come
+  // and go); each output tree is removed before the next round, so that every round creates
+  // its files. Plain zlib compression comes after the first round, when the peak of the runs
+  // has been taken.
   for (int round = 0; round < rounds; ++round) {
-    extractSeam.messages.clear();
-    Timed t;
-    {
-      archiver::TfrmExtracter form(extractSeam, false);
-      double start = Seconds();
-      double cpuStart = ProcessCpuSeconds();
-      double thread0 = ThreadCpuSeconds();
-      form.btn1Click(nullptr);
-      Pump(form);
-      t.windowCpu = ThreadCpuSeconds() - thread0;
-      t.seconds = Seconds() - start;
-      t.cpu = ProcessCpuSeconds() - cpuStart;
-    }
-    extractRuns.push_back(t);
-    extracted = extracted && extractSeam.messages.size() == 1 &&
-                extractSeam.messages[0] == archiver::kTextExtractDone && extractSeam.errors.empty();
+    RunResult x = Extract(wideArchive, extractFolder, workers);
+    extractRuns.push_back(x);
+    extracted = extracted && x.boxes.size() == 1 && x.boxes[0] == archiver::kTextExtractDone;
     if (round == 0) {
+      peakExtract = PeakWorkingSetMB();
       // The extracted tree must be the corpus.
       for (const std::string& f : files) {
         if (!win::IsFile(f.c_str())) continue;
         ++checked;
         if (SameFile(f, extractedTree + f.substr(corpus.size()))) ++same;
       }
+      plain = PlainZlib(files, plainPath);
+      ::DeleteFileA(plainPath.c_str());
     }
     kbptest::RemoveTree(extractedTree);
-    inflateRuns.push_back(PlainInflate(archivePath, plainOut, false));
-    kbptest::RemoveTree(workDir + "\\plain");
-    safeInflateRuns.push_back(PlainInflate(archivePath, plainOut, true));
+    inflateRuns.push_back(PlainInflate(archivePath, plainOut, true));
     kbptest::RemoveTree(workDir + "\\plain");
   }
   kbptest::RemoveTree(workDir);
@@ -496,24 +565,24 @@ int main(int argc, char** argv) {
       if (runs[i].seconds < runs[best].seconds) best = i;
     return runs[best];
   };
-  const Timed extract = fastest(extractRuns);
+  const RunResult extract = fastest(extractRuns);
   const PlainResult inflated = fastest(inflateRuns);
-  const PlainResult safeInflated = fastest(safeInflateRuns);
 
   const double mb = 1024.0 * 1024.0;
   std::printf("corpus            %zu entries, %.1f MB, largest file %.1f MB\n", files.size(),
               total / mb, largest / mb);
-  std::printf("pipeline run      %s\n", done ? "completed" : "FAILED (see messages)");
-  for (const std::string& e : seam.errors) std::printf("  error: %s\n", e.c_str());
-  std::printf("pipeline          %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s; window thread %.2f s)\n",
-              pipelineSeconds, total / mb / pipelineSeconds, pipelineCpu, total / mb / pipelineCpu,
-              pipelineWindowCpu);
-  std::printf("plain zlib -9     %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s)  read + deflate + write;"
+  std::printf("compression run   %s, %zu workers\n", done ? "completed" : "FAILED", compress.workers);
+  for (const std::string& e : compress.boxes)
+    if (!done) std::printf("  box: %s\n", e.c_str());
+  std::printf("run               %.2f s  %.2f MB/s   (CPU %.2f s)\n", compress.seconds,
+              total / mb / compress.seconds, compress.cpu);
+  std::printf("plain zlib -9     %.2f s  %.2f MB/s   (CPU %.2f s)  one core: read + deflate + write;"
               " deflate alone %.2f MB/s\n",
               plain.seconds, total / mb / plain.seconds, plain.cpuSeconds,
-              total / mb / plain.cpuSeconds, total / mb / plain.deflateSeconds);
-  std::printf("pipeline / zlib   %.3f by the clock, %.3f by CPU time\n",
-              plain.seconds / pipelineSeconds, plain.cpuSeconds / pipelineCpu);
+              total / mb / plain.deflateSeconds);
+  std::printf("run / plain zlib  %.3f of its time by the clock (goal <= 0.60 on 2 cores), "
+              "%.3f by CPU time\n",
+              compress.seconds / plain.seconds, compress.cpu / plain.cpuSeconds);
   std::printf("archive size      %lld bytes (plain zlib streams %llu bytes, index and trailer %lld)\n",
               static_cast<long long>(archiveSize), static_cast<unsigned long long>(plain.output),
               static_cast<long long>(archiveSize) - static_cast<long long>(plain.output));
@@ -523,33 +592,26 @@ int main(int argc, char** argv) {
   } else {
     std::printf("zip -9 -r         not given (bench/run.sh passes it)\n");
   }
-  std::printf("peak working set  %.1f MB (%.1f MB before the run; largest file %.1f MB)\n", peak,
-              baseline, largest / mb);
-  std::printf("\nextraction run    %s; %zu of %zu files identical to the corpus\n",
-              extracted ? "completed" : "FAILED (see messages)", same, checked);
-  for (const std::string& e : extractSeam.errors) std::printf("  error: %s\n", e.c_str());
+  std::printf("peak working set  %.1f MB after compression, %.1f MB after extraction "
+              "(%.1f MB before; goal <= 64 MB); largest file %.1f MB\n",
+              peakCompress, peakExtract, baseline, largest / mb);
+  std::printf("\nextraction run    %s, %zu workers; %zu of %zu files identical to the corpus\n",
+              extracted ? "completed" : "FAILED", extract.workers, same, checked);
   std::printf("(the fastest of %d rounds each, in turns)\n", rounds);
-  std::printf("pipeline          %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s; window thread %.2f s)\n",
-              extract.seconds, total / mb / extract.seconds, extract.cpu, total / mb / extract.cpu,
-              extract.windowCpu);
-  std::printf("plain inflate     %.2f s  %.2f MB/s   (CPU %.2f s: %.2f MB/s)  read + inflate + write;"
+  std::printf("run               %.2f s  %.2f MB/s   (CPU %.2f s)\n", extract.seconds,
+              total / mb / extract.seconds, extract.cpu);
+  std::printf("plain inflate     %.2f s  %.2f MB/s   (CPU %.2f s)  read + inflate + safe save;"
               " inflate alone %.2f MB/s\n",
               inflated.seconds, total / mb / inflated.seconds, inflated.cpuSeconds,
-              total / mb / inflated.cpuSeconds, total / mb / inflated.deflateSeconds);
-  std::printf("  the same, saved as the pipeline saves: %.2f s  %.2f MB/s;"
-              " pipeline / that %.3f\n",
-              safeInflated.seconds, total / mb / safeInflated.seconds,
-              safeInflated.seconds / extract.seconds);
-  std::printf("pipeline / plain  %.3f by the clock, %.3f by CPU time; by round:",
-              inflated.seconds / extract.seconds, inflated.cpuSeconds / extract.cpu);
+              total / mb / inflated.deflateSeconds);
+  std::printf("run / plain       %.3f of its speed by the clock (goal >= 0.95); by round:",
+              inflated.seconds / extract.seconds);
   for (size_t i = 0; i < extractRuns.size(); ++i)
     std::printf(" %.3f", inflateRuns[i].seconds / extractRuns[i].seconds);
   std::printf("\n");
   if (unzipSeconds > 0) {
-    std::printf("unzip (native)    %.2f s  %.2f MB/s; pipeline / unzip = %.3f\n", unzipSeconds,
+    std::printf("unzip (native)    %.2f s  %.2f MB/s; run / unzip = %.3f\n", unzipSeconds,
                 total / mb / unzipSeconds, unzipSeconds / extract.seconds);
-  } else {
-    std::printf("unzip             not given (bench/run.sh passes it)\n");
   }
   return done && extracted && same == checked ? 0 : 1;
 }

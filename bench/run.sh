@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Runs the pipeline benchmark under Wine: builds it, generates the corpus once (deterministic),
-# zips the same tree natively with `zip -9 -r` for the size comparison, times `unzip` of that zip,
-# and runs the benchmark, which prints its figures.
+# Runs the benchmark of the runs under Wine: builds it, generates the corpus once
+# (deterministic), zips the same tree natively with `zip -9 -r` for the size comparison, times
+# `unzip` of that zip, and runs the benchmark, which prints its figures.
 #
-#   bench/run.sh [scale]     scale 1 (default) is a corpus of about 330 MB; 0.1 is quick
+#   bench/run.sh [scale]       scale 1 (default) is a corpus of about 330 MB; 0.1 is quick
+#   bench/run.sh --large [GB]  one file of GB gigabytes (5 by default) of mixed data compressed
+#                              and extracted again: times and peak memory (not part of ./test;
+#                              needs about three times that much free disk)
 . "$(dirname "$0")/../tools/common.sh"
+if [ "${1:-}" = --large ]; then
+  dir=$(kbp_test_build_dir)
+  if [ "$KBP_TEST_ARCH" = i686 ]; then kbp_build_windows i686 "$dir" ON; else kbp_build_for_tests; fi >/dev/null
+  kbp_wine_session_start
+  trap kbp_wine_session_stop EXIT
+  "$KBP_WINE" "$dir/bench/pipeline_bench.exe" --large "${2:-5}"
+  exit
+fi
 scale=${1:-1}
 dir=$(kbp_test_build_dir)
 if [ "$KBP_TEST_ARCH" = i686 ]; then kbp_build_windows i686 "$dir" ON; else kbp_build_for_tests; fi >/dev/null
