@@ -5,7 +5,9 @@
 //   hold blanks; the quotes are removed, every other character stays;
 // - a backslash has no special meaning, also before a quote ("C:\dir\" keeps its backslash);
 // - double-byte characters are stepped over whole.
-// Word 0 is the program's own path. Portable: the lead-byte test comes from the caller.
+// Word 0 is the program's own path. Portable: the lead-byte test comes from the caller. The
+// wide form (GetCommandLineW) follows the same rules on UTF-16 units, where no unit is a lead
+// byte.
 #pragma once
 
 #include <cstddef>
@@ -14,19 +16,28 @@ namespace win {
 
 using LeadByteTest = bool (*)(unsigned char);
 
-class CommandLineWords {
+template <typename C>
+class BasicCommandLineWords {
  public:
-  CommandLineWords(const char* commandLine, LeadByteTest isLeadByte)
+  BasicCommandLineWords(const C* commandLine, LeadByteTest isLeadByte)
       : p_(commandLine), isLead_(isLeadByte) {}
-  // Copies the next word into out (cut at cap - 1 bytes, always terminated) and sets *length
+  // Copies the next word into out (cut at cap - 1 units, always terminated) and sets *length
   // to its full length. False when there is no further word (or the next one is empty once its
   // quotes are removed, which ends the argument count too).
-  bool Next(char* out, size_t cap, size_t* length);
+  bool Next(C* out, size_t cap, size_t* length);
 
  private:
-  const char* Step(const char* p) const;
-  const char* p_;
+  const C* Step(const C* p) const;
+  const C* p_;
   LeadByteTest isLead_;
+};
+
+using CommandLineWords = BasicCommandLineWords<char>;
+
+class WideCommandLineWords : public BasicCommandLineWords<wchar_t> {
+ public:
+  explicit WideCommandLineWords(const wchar_t* commandLine)
+      : BasicCommandLineWords<wchar_t>(commandLine, nullptr) {}
 };
 
 // The lead bytes of code page 949 (the system code page the programs are made for).
