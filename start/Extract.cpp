@@ -76,30 +76,27 @@ kbp::Error ExtractEntry(StubRun& run, kbp::Span line) {
   if (kbp::Error e = kbp::ParseIndexLine(line, &entry); e != kbp::Error::None) return e;
   run.CurrentPath.Add(entry.path.data, entry.path.size);
 
-  // Nothing is created for a path that could leave the output folder or name a device.
+  // Nothing is read or created for a path that could leave the output folder or name a device.
   PathText target;
-  bool refused = !TargetPath(run, entry.path, &target);
+  if (!TargetPath(run, entry.path, &target)) return kbp::Error::None;
   if (entry.kind == kbp::EntryKind::Folder) {
-    if (!refused && !win::IsFolder(target.c_str()) && !win::ForceDirectories(target.c_str()))
+    if (!win::IsFolder(target.c_str()) && !win::ForceDirectories(target.c_str()))
       NoteFailedEntry(run, "the folder could not be created", nullptr, ::GetLastError());
     return kbp::Error::None;
   }
-  // A refused file entry is still inflated, into nothing: damaged data ends the run whether or
-  // not the entry could have been saved.
-  if (refused) target.Clear();
   return SaveEntry(run, entry, target);
 }
 
 kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target) {
+  // An entry that cannot be saved is still inflated, into nothing: damaged data ends the run
+  // whether or not the entry could be saved.
   win::SafeFileWriter out;
-  if (target.size() > 0) {
-    PathText folder;
-    folder.Add(target.c_str(), win::FolderPartLength(target.c_str()));
-    if (!win::IsFolder(folder.c_str()) && !win::ForceDirectories(folder.c_str())) {
-      NoteFailedEntry(run, "its folder could not be created", nullptr, ::GetLastError());
-    } else if (DWORD error = out.Open(target.c_str())) {
-      NoteFailedEntry(run, "the file could not be written", nullptr, error);
-    }
+  PathText folder;
+  folder.Add(target.c_str(), win::FolderPartLength(target.c_str()));
+  if (!win::IsFolder(folder.c_str()) && !win::ForceDirectories(folder.c_str())) {
+    NoteFailedEntry(run, "its folder could not be created", nullptr, ::GetLastError());
+  } else if (DWORD error = out.Open(target.c_str())) {
+    NoteFailedEntry(run, "the file could not be written", nullptr, error);
   }
 
   // The block is read and inflated in pieces, each piece written as it comes. An entry that
