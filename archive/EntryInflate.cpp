@@ -1,5 +1,6 @@
-// InflateEntry, the decoding half of the entry codec. It stands in a file of its own so that the
-// stub, which only inflates, links none of the compressor.
+// The decoding half of the entry codec: EntryInflater (streaming, bounded) and InflateEntry. It
+// stands in a file of its own so that the stub, which only inflates, links none of the
+// compressor.
 #include <zlib.h>
 
 #include <cstdint>

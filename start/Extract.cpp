@@ -1,17 +1,59 @@
-// ExtractEntry and InflateEntry: one index line at a time.
+// ExtractEntry and SaveEntry: one index line at a time.
 #include "Stub.h"
 
-#include "archive/EntryCodec.h"
 #include "archive/EntryPath.h"
 #include "win32/Paths.h"
+#include "win32/SafeSave.h"
+#include "win32/Text.h"
 
 namespace stub {
 
 namespace {
 
-void SetCurrentPath(StubRun& run, kbp::Span path) {
-  run.CurrentPath.Clear();
-  run.CurrentPath.Add(path.data, path.size);
+// The inflated bytes go to the safe save; a write that fails is remembered with its error.
+class SaveSink : public kbp::ByteSink {
+ public:
+  explicit SaveSink(win::SafeFileWriter& out) : out_(out) {}
+  bool Write(const void* data, size_t n) override {
+    if (!out_.IsOpen()) return true;  // only checked: the entry is not being saved
+    error_ = out_.Write(data, n);
+    return error_ == 0;
+  }
+  DWORD error() const { return error_; }
+
+ private:
+  win::SafeFileWriter& out_;
+  DWORD error_ = 0;
+};
+
+// The entry's path, decoded strictly from code page 949 and put behind the output folder, with
+// '/' between components turned into '\'. False, with the reason noted, for a path that is
+// refused.
+bool TargetPath(StubRun& run, kbp::Span path, PathText* target) {
+  wchar_t name[win::kMaxPathLength + 1];
+  size_t n = 0;
+  if (!win::FromCp949(path.data, path.size, name, win::kMaxPathLength, &n)) {
+    // No character takes more UTF-16 units than bytes, so a short path failed on its bytes.
+    if (path.size <= win::kMaxPathLength)
+      NoteFailedEntry(run, "the path is refused", "not a code page 949 text", 0);
+    else
+      NoteFailedEntry(run, "the path is too long", nullptr, 0);
+    return false;
+  }
+  if (kbp::PathProblem problem = kbp::CheckEntryPath(name, n);
+      problem != kbp::PathProblem::None) {
+    NoteFailedEntry(run, "the path is refused", kbp::DescribePathProblem(problem), 0);
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] == L'/') name[i] = L'\\';
+  *target = run.OutputDir;
+  target->Add(name, n);
+  if (target->overflowed()) {
+    NoteFailedEntry(run, "the path is too long", nullptr, 0);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -30,61 +72,49 @@ void NoteFailedEntry(StubRun& run, const char* reason, const char* detail, DWORD
 // A line of kind "FILE" is a file entry; every other kind stands for a folder.
 //   FILE|path|offset|size|stored|ratio       DIRECTORY|path|-|0|0|0
 kbp::Error ExtractEntry(StubRun& run, kbp::Span line) {
-  kbp::IndexFields f = kbp::SplitIndexLine(line);
-  if (f.count < 2) return kbp::Error::MissingField;
-  kbp::Span path = f.field[1];
-  SetCurrentPath(run, path);
-  bool isFile = f.field[0].Equals("FILE");
-  if (isFile && f.count < 5) return kbp::Error::MissingField;
+  kbp::IndexEntry entry;
+  if (kbp::Error e = kbp::ParseIndexLine(line, &entry); e != kbp::Error::None) return e;
+  run.CurrentPath.Add(entry.path.data, entry.path.size);
 
-  // Nothing is created for a path that could leave the output folder or name a device.
-  if (kbp::PathProblem problem = kbp::CheckEntryPath(path); problem != kbp::PathProblem::None) {
-    NoteFailedEntry(run, "the path is refused", kbp::DescribePathProblem(problem), 0);
-    return kbp::Error::None;
-  }
-  PathText target = run.OutputDir;
-  target.Add(path.data, path.size);
-  if (target.overflowed()) {
-    NoteFailedEntry(run, "the path is too long", nullptr, 0);
-    return kbp::Error::None;
-  }
-
-  if (!isFile) {
+  // Nothing is read or created for a path that could leave the output folder or name a device.
+  PathText target;
+  if (!TargetPath(run, entry.path, &target)) return kbp::Error::None;
+  if (entry.kind == kbp::EntryKind::Folder) {
     if (!win::IsFolder(target.c_str()) && !win::ForceDirectories(target.c_str()))
       NoteFailedEntry(run, "the folder could not be created", nullptr, ::GetLastError());
     return kbp::Error::None;
   }
-
-  int64_t offset = 0, stored = 0, size = 0;
-  if (kbp::Error e = kbp::ParseDecimal64(f.field[2], &offset); e != kbp::Error::None) return e;
-  if (kbp::Error e = kbp::ParseDecimal64(f.field[4], &stored); e != kbp::Error::None) return e;
-  // The uncompressed size only sizes the first allocation; a bad one is no error.
-  if (kbp::ParseDecimal64(f.field[3], &size) != kbp::Error::None) size = 0;
-
-  win::FileSource source(run.ArchiveFile);
-  kbp::Error e = kbp::ReadEntryBlock(source, run.Where, offset, stored, &run.BlockStream);
-  if (e == kbp::Error::Io) run.SystemError = ::GetLastError();
-  if (e != kbp::Error::None) return e;
-  return InflateEntry(run, target, size);
+  return SaveEntry(run, entry, target);
 }
 
-kbp::Error InflateEntry(StubRun& run, const PathText& target, int64_t sizeHint) {
-  kbp::ByteBuffer OutStream;
-  kbp::Error e = kbp::InflateEntry(run.BlockStream.data(), run.BlockStream.size(), sizeHint,
-                                   &OutStream);
-  run.BlockStream.Release();
-  // A block that zlib rejects, or whose stream ends before the block does, ends the run.
-  if (e != kbp::Error::None) return e;
-
-  // The saving step: its failure skips this entry, and the run goes on.
+kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target) {
+  // An entry that cannot be saved is still inflated, into nothing: damaged data ends the run
+  // whether or not the entry could be saved.
+  win::SafeFileWriter out;
   PathText folder;
   folder.Add(target.c_str(), win::FolderPartLength(target.c_str()));
   if (!win::IsFolder(folder.c_str()) && !win::ForceDirectories(folder.c_str())) {
     NoteFailedEntry(run, "its folder could not be created", nullptr, ::GetLastError());
+  } else if (DWORD error = out.Open(target.c_str())) {
+    NoteFailedEntry(run, "the file could not be written", nullptr, error);
+  }
+
+  // The block is read and inflated in pieces, each piece written as it comes. An entry that
+  // inflates to more or less than its index size is damaged: the writer abandons what it wrote
+  // and the file that was there stays.
+  SaveSink sink(out);
+  win::FileSource source(run.ArchiveFile);
+  kbp::Error e = kbp::InflateEntryTo(run.Inflater, source, run.Where, entry, sink);
+  if (e == kbp::Error::Io && sink.error()) {
+    NoteFailedEntry(run, "the file could not be written", nullptr, sink.error());
     return kbp::Error::None;
   }
-  if (DWORD error = win::SaveFileReplacing(target.c_str(), OutStream.data(), OutStream.size()))
-    NoteFailedEntry(run, "the file could not be written", nullptr, error);
+  if (e == kbp::Error::Io) run.SystemError = ::GetLastError();
+  if (e != kbp::Error::None) return e;
+  if (out.IsOpen()) {
+    if (DWORD error = out.Commit())
+      NoteFailedEntry(run, "the file could not be written", nullptr, error);
+  }
   return kbp::Error::None;
 }
 

@@ -3,12 +3,13 @@
 #include <windows.h>
 
 #include "Stub.h"
+#include "win32/Text.h"
 
 namespace stub {
 
 namespace {
 
-using ReportText = FixedText<2048>;
+using ReportText = FixedText<wchar_t, 4096>;
 
 const char* KindOf(kbp::Error e) {
   switch (e) {
@@ -20,16 +21,33 @@ const char* KindOf(kbp::Error e) {
     case kbp::Error::RefusedPath: return "Refused path";
     case kbp::Error::BadNumber: return "Number error";
     case kbp::Error::MissingField: return "Index error";
+    case kbp::Error::ExtraField: return "Index error";
     default: return "Error";
+  }
+}
+
+// An entry path as the index has it: decoded where it is code page 949, else its ASCII bytes
+// with '?' for the others.
+void AddEntryPath(ReportText& text, const EntryPathText& path) {
+  wchar_t wide[EntryPathText::capacity() + 1];
+  size_t n = 0;
+  if (win::FromCp949(path.c_str(), path.size(), wide, EntryPathText::capacity(), &n)) {
+    text.Add(wide, n);
+    return;
+  }
+  for (size_t i = 0; i < path.size(); ++i) {
+    wchar_t c = static_cast<unsigned char>(path.c_str()[i]) < 0x80 ? path.c_str()[i] : L'?';
+    text.Add(&c, 1);
   }
 }
 
 void AddSystemError(ReportText& text, DWORD code) {
   text.Add("\r\nSystem error ").AddNumber(code);
-  char message[256];
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, message, sizeof message, nullptr);
-  while (n > 0 && (message[n - 1] == '\r' || message[n - 1] == '\n' || message[n - 1] == ' ')) --n;
+  wchar_t message[256];
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, message, sizeof message / sizeof message[0], nullptr);
+  while (n > 0 && (message[n - 1] == L'\r' || message[n - 1] == L'\n' || message[n - 1] == L' '))
+    --n;
   if (n > 0) text.Add(": ").Add(message, n);
 }
 
@@ -38,7 +56,7 @@ void AddArchive(ReportText& text, const StubRun& run) {
 }
 
 void Show(const ReportText& text) {
-  ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ::MessageBoxW(nullptr, text.c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace
@@ -49,9 +67,11 @@ void ShowErrorReport(const StubRun& run, kbp::Error error) {
   if (run.SystemError) AddSystemError(text, run.SystemError);
   if (run.CurrentLine > 0) {
     text.Add("\r\nIndex line ").AddNumber(run.CurrentLine);
-    if (run.CurrentPath.size() > 0) text.Add(": \"").Add(run.CurrentPath.c_str()).Add("\"");
-  } else if (run.CurrentPath.size() > 0) {
-    text.Add("\r\nPath: \"").Add(run.CurrentPath.c_str()).Add("\"");
+    if (run.CurrentPath.size() > 0) {
+      text.Add(": \"");
+      AddEntryPath(text, run.CurrentPath);
+      text.Add("\"");
+    }
   }
   AddArchive(text, run);
   Show(text);
@@ -61,9 +81,9 @@ void ShowIncompleteReport(const StubRun& run) {
   ReportText text;
   text.Add("Extraction error: ").AddNumber(run.FailedCount);
   text.Add(run.FailedCount == 1 ? " entry was not extracted." : " entries were not extracted.");
-  text.Add("\r\nFirst: index line ").AddNumber(run.FirstFailedLine);
-  text.Add(", \"").Add(run.FirstFailedPath.c_str()).Add("\": ");
-  text.Add(run.FirstFailedReason.c_str()).Add(".");
+  text.Add("\r\nFirst: index line ").AddNumber(run.FirstFailedLine).Add(", \"");
+  AddEntryPath(text, run.FirstFailedPath);
+  text.Add("\": ").Add(run.FirstFailedReason.c_str()).Add(".");
   AddArchive(text, run);
   Show(text);
 }

@@ -3,14 +3,19 @@
 //
 //   RunStub       the main routine: finds the archive (its own file, or the one named by the
 //                 first argument), reads the index and hands each line to ExtractEntry
-//   ExtractEntry  one index line: a folder is created, a file entry's block is read
-//   InflateEntry  inflates the block and saves the file (the only step whose failure the run
-//                 survives)
+//   ExtractEntry  one index line: its verdict (ParseIndexLine), its path decoded strictly and
+//                 checked, a folder created or a file entry extracted
+//   SaveEntry     streams a file entry's block through the inflater into a safe save, which
+//                 puts the file under its name only when the entry was whole
 //
-// An error in the archive (a length outside the file, a damaged or truncated block, a malformed
-// line) ends the run with the error report and exit code 1. An entry that is refused (its path
-// is not a plain relative path) or cannot be saved is skipped; after the last line such skipped
-// entries are reported the same way, with exit code 1, so that no failure passes for success.
+// An error in the archive (a length outside the file, a damaged or truncated block, an entry
+// that inflates to more or less than its index size, a malformed line) ends the run with the
+// error report and exit code 1. An entry that is refused (its path is not a plain relative path
+// or not code page 949) or cannot be saved is skipped; after the last line such skipped entries
+// are reported the same way, with exit code 1, so that no failure passes for success.
+//
+// Paths are UTF-16 and go to the wide file calls; an output path may be up to
+// win::kMaxPathLength characters long (the file layer writes a long one in its "\\?\" form).
 #pragma once
 
 #include <windows.h>
@@ -20,13 +25,17 @@
 
 #include "FixedText.h"
 #include "archive/ByteBuffer.h"
+#include "archive/EntryCodec.h"
 #include "archive/Error.h"
 #include "archive/IndexReader.h"
 #include "win32/File.h"
+#include "win32/LongPath.h"
 
 namespace stub {
 
-using PathText = FixedText<MAX_PATH + 1>;
+using PathText = FixedText<wchar_t, win::kMaxPathLength + 1>;
+// An entry path as the index gives it (code page 949 bytes), kept for the report.
+using EntryPathText = FixedText<char, 1024>;
 
 // The state of the one run.
 struct StubRun {
@@ -37,25 +46,25 @@ struct StubRun {
   kbp::IndexLocation Where;   // Where.base is the base offset S, Where.blockLength is L
   kbp::ByteBuffer IndexText;  // the index lines
   size_t CurrentLine = 0;     // counted from 1 once the first line is taken
-  kbp::ByteBuffer BlockStream;
+  kbp::EntryInflater Inflater;  // one zlib stream and its buffers for every entry
 
   // What the error report names: the system's error code of a failed file call, and the entry
   // whose line was being handled.
   DWORD SystemError = 0;
-  FixedText<MAX_PATH + 1> CurrentPath;
+  EntryPathText CurrentPath;
 
   // Entries that were refused or could not be saved: how many, and the first of them.
   size_t FailedCount = 0;
   size_t FirstFailedLine = 0;
-  FixedText<MAX_PATH + 1> FirstFailedPath;
-  FixedText<512> FirstFailedReason;
+  EntryPathText FirstFailedPath;
+  FixedText<char, 512> FirstFailedReason;
 };
 
 // The whole run; returns the exit code (0 after a full pass, 1 after the error report).
-int RunStub(const char* commandLine);
+int RunStub(const wchar_t* commandLine);
 
 kbp::Error ExtractEntry(StubRun& run, kbp::Span line);
-kbp::Error InflateEntry(StubRun& run, const PathText& target, int64_t sizeHint);
+kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target);
 
 // Notes an entry that was not extracted, with the reason to report (a detail and the system's
 // error code may follow it).

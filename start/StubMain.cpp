@@ -10,12 +10,10 @@ namespace stub {
 
 namespace {
 
-bool IsLeadByte(unsigned char c) { return ::IsDBCSLeadByte(c) != FALSE; }
-
 // Reads the command line and the stub's own path into the run.
-kbp::Error StartUp(StubRun& run, const char* commandLine) {
-  char self[MAX_PATH + 1];
-  if (!win::ModulePath(self)) {
+kbp::Error StartUp(StubRun& run, const wchar_t* commandLine) {
+  wchar_t self[win::kMaxPathLength + 1];
+  if (!win::ModulePath(self, win::kMaxPathLength + 1)) {
     run.SystemError = ::GetLastError();
     return kbp::Error::Io;
   }
@@ -24,13 +22,12 @@ kbp::Error StartUp(StubRun& run, const char* commandLine) {
 
   // Word 0 is the program; word 1, when there is one, names the archive. Further words are
   // ignored.
-  win::CommandLineWords words(commandLine, IsLeadByte);
-  char word[MAX_PATH + 1];
+  win::WideCommandLineWords words(commandLine);
+  wchar_t word[win::kMaxPathLength + 1];
   size_t length = 0;
-  words.Next(word, sizeof word, &length);
-  run.HasArgument = words.Next(word, sizeof word, &length);
-  if (run.HasArgument && length >= sizeof word) {
-    run.CurrentPath.Add(word);
+  words.Next(word, win::kMaxPathLength + 1, &length);
+  run.HasArgument = words.Next(word, win::kMaxPathLength + 1, &length);
+  if (run.HasArgument && length > win::kMaxPathLength) {
     run.SystemError = ERROR_FILENAME_EXCED_RANGE;
     return kbp::Error::Io;
   }
@@ -55,7 +52,7 @@ kbp::Error ReadIndex(StubRun& run) {
   return e;
 }
 
-kbp::Error ExtractAll(StubRun& run, const char* commandLine) {
+kbp::Error ExtractAll(StubRun& run, const wchar_t* commandLine) {
   if (kbp::Error e = StartUp(run, commandLine); e != kbp::Error::None) return e;
   if (kbp::Error e = ReadIndex(run); e != kbp::Error::None) return e;
   // One pass, in index order; each file is read, inflated and saved before the next line.
@@ -71,7 +68,7 @@ kbp::Error ExtractAll(StubRun& run, const char* commandLine) {
 
 }  // namespace
 
-int RunStub(const char* commandLine) {
+int RunStub(const wchar_t* commandLine) {
   StubRun run;
   if (kbp::Error e = ExtractAll(run, commandLine); e != kbp::Error::None) {
     ShowErrorReport(run, e);
@@ -87,5 +84,5 @@ int RunStub(const char* commandLine) {
 }  // namespace stub
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  return stub::RunStub(::GetCommandLineA());
+  return stub::RunStub(::GetCommandLineW());
 }

@@ -75,6 +75,22 @@ TEST(StubHostile, RefusedPathsCreateNothingAndAreReportedAfterTheRest) {
       {"FILE", "sub\\con.txt"},
       {"FILE", "nul .txt"},
       {"FILE", "com1 .txt"},
+      {"FILE", "COM0"},
+      {"FILE", "lpt0.txt"},
+      {"FILE", "CONIN$"},
+      {"FILE", "conout$.txt"},
+      {"FILE", "CLOCK$"},
+      {"FILE", "CONIN$ .log"},
+      // The superscript digits in code page 949: 1 is A9 F6, 2 is A9 F7, 3 is A9 F8.
+      {"FILE", "COM\xA9\xF6"},
+      {"FILE", "com\xA9\xF7.txt"},
+      {"FILE", "LPT\xA9\xF8"},
+      {"FILE", "sub\\lpt\xA9\xF6 .log"},
+      {"DIRECTORY", "CONOUT$"},
+      {"DIRECTORY", "COM\xA9\xF7"},
+      // Bytes that are not code page 949.
+      {"FILE", "kbp-evil\xFF\xFF.txt"},
+      {"FILE", "kbp-evil\xB0"},
       {"DIRECTORY", "..\\kbp-evil-dir"},
       {"DIRECTORY", "C:\\kbp-evil-dir"},
       {"DIRECTORY", "\\kbp-evil-dir"},
@@ -99,7 +115,9 @@ TEST(StubHostile, RefusedPathsCreateNothingAndAreReportedAfterTheRest) {
     StubSandbox box;
     ChildResult r = box.RunPlain(a.Build());
     Files expected = {"1 entry was not extracted", "index line 2", "refused"};
-    if (c.path.find_first_of("\x01\t\x1F") == std::string::npos)
+    // The report shows the path as it stands where it is code page 949 text.
+    if (c.path.find_first_of("\x01\t\x1F") == std::string::npos &&
+        c.path.find("kbp-evil\xFF") == std::string::npos && c.path != "kbp-evil\xB0")
       expected.push_back("\"" + c.path + "\"");
     EXPECT_TRUE(Reported(r, expected));
     EXPECT_EQ(box.Extracted(), (Files{"after.txt", "before.txt"}));
@@ -240,9 +258,9 @@ std::vector<BrokenCase> BrokenCases() {
     const char* reportPart;
   } lines[] = {
       {"offset beyond the file", "FILE|b.txt|100000|4|10|0", "Range error"},
-      {"offset negative", "FILE|b.txt|-1|4|10|0", "Range error"},
+      {"offset negative", "FILE|b.txt|-1|4|10|0", "Number error"},
       {"stored size huge", "FILE|b.txt|0|4|9223372036854775807|0", "Range error"},
-      {"stored size negative", "FILE|b.txt|0|4|-10|0", "Range error"},
+      {"stored size negative", "FILE|b.txt|0|4|-10|0", "Number error"},
       {"offset past 64 bits", "FILE|b.txt|99999999999999999999|4|10|0", "Number error"},
       {"offset not a number", "FILE|b.txt|12x|4|10|0", "Number error"},
       {"offset empty", "FILE|b.txt||4|10|0", "Number error"},

@@ -1,0 +1,165 @@
+// The stub on archives that would make it run for minutes or act unlike the archiver: entry and
+// index bombs end at once with the report, every index line gets the one verdict both programs
+// share, and output paths longer than 260 characters are written.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "ArchiveBuilder.h"
+#include "IndexLineTable.h"
+#include "StubSandbox.h"
+
+namespace kbptest {
+namespace {
+
+using Files = std::vector<std::string>;
+
+TEST(StubBounds, AnEntryOfTheWrongSizeEndsTheRunAndIsNeverKept) {
+  const std::string data = Pattern(3 * 102400 + 5, 21);
+  const std::string block = Deflate(data);
+  const std::string bomb = DeflateRepeated(1ull << 30);  // 1 GiB of zeros
+  struct Case {
+    const char* name;
+    std::string block;
+    uint64_t indexSize;
+  } cases[] = {
+      {"1 GiB behind index size 10", bomb, 10},
+      {"one byte more than its index size", block, data.size() - 1},
+      {"one byte short of its index size", block, data.size() + 1},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (existing ? ", over an existing file" : ""));
+      ArchiveBuilder a;
+      a.File("first.txt", "1");
+      int64_t at = a.AppendRaw(c.block);
+      a.Line("FILE|big.bin|" + std::to_string(at) + "|" + std::to_string(c.indexSize) + "|" +
+             std::to_string(c.block.size()) + "|0.00 %");
+      a.File("never.txt", "3");
+      StubSandbox box;
+      if (existing) {
+        ASSERT_TRUE(WriteBytes(box.Out("big.bin"), "older"));
+      }
+      // Self-extractor and plain archive named on the command line alike.
+      EXPECT_TRUE(Reported(box.RunSelfExtractor(a.Build()),
+                           {"Data error", "Index line 2", "\"big.bin\""}));
+      Files left = {"first.txt"};
+      if (existing) left = {"big.bin", "first.txt"};
+      EXPECT_EQ(box.Extracted(), left);
+      if (existing) {
+        EXPECT_EQ(ReadBytes(box.Out("big.bin")), std::optional<std::string>("older"));
+      } else {
+        StubSandbox plain;
+        EXPECT_TRUE(Reported(plain.RunPlain(a.Build()), {"Data error", "\"big.bin\""}));
+        EXPECT_EQ(plain.Extracted(), Files{"first.txt"});
+      }
+    }
+  }
+}
+
+TEST(StubBounds, AnIndexPastItsBoundEndsTheRunAtOnce) {
+  ArchiveBuilder one;
+  one.File("a.txt", "aaaa");
+  const std::string text = one.IndexText();
+  struct Case {
+    const char* name;
+    std::string indexBlock;
+    const char* kind;
+  } cases[] = {
+      {"1.5 GiB behind a short text",
+       DeflateRepeated(3ull << 29, 0, Le32(uint32_t(text.size())) + text), "Data error"},
+      {"a length of 1.5 GiB", DeflateRepeated(3ull << 29, 'x', Le32(3u << 29)), "Range error"},
+      {"cut before its Adler-32", one.IndexBlock().substr(0, one.IndexBlock().size() - 4),
+       "Truncated data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubSandbox box;
+    std::string archive = one.Body() + c.indexBlock + Trailer(c.indexBlock.size());
+    EXPECT_TRUE(Reported(box.RunSelfExtractor(archive), {c.kind}));
+    EXPECT_EQ(box.Extracted(), Files{});
+  }
+}
+
+// Every line of the table shared with the archiver's tests, in an archive of its own behind a
+// sound first entry: a sound line is acted on (a file written, a folder made), any other ends
+// the run at that line with its kind of error.
+TEST(StubBounds, TheSharedLineTable) {
+  const std::string data = "line table";
+  const std::string block = Deflate(data);
+  const int64_t offset = static_cast<int64_t>(Deflate("1").size());
+  for (const IndexLineCase& c :
+       IndexLineCases(offset, int64_t(data.size()), int64_t(block.size()))) {
+    SCOPED_TRACE(c.name + ": \"" + c.line + "\"");
+    ArchiveBuilder a;
+    a.File("first.txt", "1");
+    ASSERT_EQ(a.AppendRaw(block), offset);
+    a.Line(c.line);
+    StubSandbox box;
+    ChildResult r = box.RunSelfExtractor(a.Build());
+    if (c.verdict == kbp::Error::None) {
+      ASSERT_TRUE(Succeeded(r));
+      if (c.kind == kbp::EntryKind::File) {
+        EXPECT_EQ(box.Extracted(), (Files{c.path, "first.txt"}));
+        EXPECT_EQ(ReadBytes(box.Out(c.path)), std::optional<std::string>(data));
+      } else {
+        EXPECT_EQ(box.Extracted(), (Files{c.path + "\\", "first.txt"}));
+      }
+    } else {
+      const char* kind = c.verdict == kbp::Error::BadNumber ? "Number error" : "Index error";
+      EXPECT_TRUE(Reported(r, {kind, "Index line 2"}));
+      EXPECT_EQ(box.Extracted(), Files{"first.txt"});
+    }
+  }
+}
+
+std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// Removes a tree whose paths pass MAX_PATH (the test helpers use the ANSI calls).
+void RemoveLongTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring path = folder + L"\\" + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveLongTree(path);
+      else
+        ::DeleteFileW(path.c_str());
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+TEST(StubBounds, AnOutputPathOfThreeHundredCharactersIsWritten) {
+  StubSandbox box;
+  // out\ + folders of 60 characters + the file name: 300 characters in all.
+  std::string rel;
+  while (box.outDir().size() + rel.size() + 61 < 300) rel += std::string(59, 'd') + "\\";
+  rel += std::string(300 - box.outDir().size() - rel.size() - 4, 'f') + ".txt";
+  ASSERT_EQ(box.outDir().size() + rel.size(), 300u);
+  const std::string data = Pattern(150000, 31);
+  ArchiveBuilder a;
+  a.File(rel, data);
+  a.File("short.txt", "s");
+  ASSERT_TRUE(Succeeded(box.RunSelfExtractor(a.Build())));
+
+  const std::wstring longOut = L"\\\\?\\" + Widened(box.outDir());
+  HANDLE h = ::CreateFileW((longOut + Widened(rel)).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string got(data.size() + 1, '\0');
+  DWORD n = 0;
+  ::ReadFile(h, &got[0], static_cast<DWORD>(got.size()), &n, nullptr);
+  ::CloseHandle(h);
+  got.resize(n);
+  EXPECT_TRUE(got == data) << n << " bytes";
+  EXPECT_EQ(ReadBytes(box.Out("short.txt")), std::optional<std::string>("s"));
+  RemoveLongTree(longOut + Widened(rel.substr(0, rel.find('\\'))));
+}
+
+}  // namespace
+}  // namespace kbptest
