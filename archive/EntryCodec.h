@@ -75,8 +75,8 @@ class EntryDeflater {
 Error DeflateAll(const void* data, size_t size, ByteBuffer* out, CodecObserver* observer = nullptr);
 
 // Inflates one entry block held in memory into `out`, taking the output in 102400-byte pieces:
-// the whole-buffer form that the archiver's extraction still uses (every new reader streams
-// through EntryInflater::InflateTo, which checks the output against the index size). A block
+// the whole-buffer form, for tests and tools (both programs stream through
+// EntryInflater::InflateTo, which checks the output against the index size). A block
 // whose stream ends before its end is Truncated; bytes after the end of the stream are ignored.
 // `sizeHint` (the index's uncompressed size) only sizes the first allocation, within what the
 // block can possibly inflate to.
