@@ -56,7 +56,6 @@ TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
 }
 
 TfrmExtracter::~TfrmExtracter() {
-  closing_ = true;
   if (hwnd()) ::DestroyWindow(hwnd());
   EndRun(true);
   seam_.SetOwner(nullptr);
@@ -234,7 +233,6 @@ void TfrmExtracter::EndRun(bool abandon) {
 }
 
 void TfrmExtracter::OnDestroy() {
-  closing_ = true;
   // Closing during a run: every worker stops at its next piece, nothing more is shown.
   EndRun(true);
   if (quitOnDestroy_) ::PostQuitMessage(0);

@@ -188,7 +188,6 @@ class TfrmExtracter : public win::Window {
   UserSeam& seam_;
   bool quitOnDestroy_;
   controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
-  bool closing_ = false;
 
   // The run in progress: at most one.
   std::unique_ptr<Run> run_;
