@@ -20,12 +20,18 @@ const char kFileExtension[] = ".kbp";
 const char kFileTypeName[] = "KBPProgram";
 const char kFileTypeDescription[] = "Nalvo 압축 프로그램";
 
-// The registry's commands are code page 949 text; a folder name without a form there shows
-// as '?' (and such a command cannot start the archiver).
+// The registry's commands are code page 949 text. A program folder whose name has no exact form
+// there is registered by its short name, which has one.
 std::string ExecutablePath() {
   wchar_t path[win::kMaxPathLength + 1];
-  return win::ModulePath(path, win::kMaxPathLength + 1) ? win::Cp949OrMarked(path)
-                                                         : std::string();
+  if (!win::ModulePath(path, win::kMaxPathLength + 1)) return std::string();
+  std::string bytes;
+  if (win::ToCp949(path, &bytes)) return bytes;
+  wchar_t shortPath[win::kMaxPathLength + 1];
+  DWORD n = ::GetShortPathNameW(path, shortPath, win::kMaxPathLength + 1);
+  if (n > 0 && n <= win::kMaxPathLength && win::ToCp949(std::wstring_view(shortPath, n), &bytes))
+    return bytes;
+  return win::Cp949OrMarked(path);
 }
 
 // A path from the command line, made full: relative and drive-relative ones are resolved

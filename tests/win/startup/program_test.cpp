@@ -10,6 +10,7 @@
 #include "PipelineTestSupport.h"
 #include "ProgramDriver.h"
 #include "StartupTestSupport.h"
+#include "win32/File.h"
 
 namespace test {
 namespace {
@@ -135,6 +136,49 @@ TEST_F(ProgramTest, SelfExtractorWithoutStubReportsAndTheWindowStaysOpen) {
   const std::string head = "Cannot open file \"" + tree->Path("prog\\start.dat") + "\". ";
   EXPECT_EQ(run.boxes[0].text.substr(0, head.size()), head);
   EXPECT_FALSE(Exists(tree->Path("out\\x.exe")));
+}
+
+// Names that code page 949 cannot hold, from outside: a program folder with an emoji, and an
+// archive named relatively on the wide command line in a folder with a won sign. The archive is
+// extracted beside itself, and the file type is registered with a command that names the
+// program (by its short name, which code page 949 can hold).
+TEST_F(ProgramTest, WideNamesOnTheCommandLineAndInTheProgramFolder) {
+  const std::wstring root = Wide(tree->root());
+  const std::wstring progFolder = root + L"\\prog \xD83D\xDE00";
+  const std::wstring program = progFolder + L"\\archiver.exe";
+  ASSERT_TRUE(::CreateDirectoryW(progFolder.c_str(), nullptr));
+  ASSERT_TRUE(::CopyFileW(Wide(exe).c_str(), program.c_str(), FALSE));
+  const std::wstring data = root + L"\\data \x20A9";
+  ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
+  const std::string bytes = ArchiveOf({{"a.txt", "beside"}});
+  {
+    HANDLE h = ::CreateFileW((data + L"\\arc \xD83D\xDE00.kbp").c_str(), GENERIC_WRITE, 0,
+                             nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ::CloseHandle(h);
+  }
+
+  lastRun = kbptest::RunChild(L"\"" + program + L"\" /d \"arc \xD83D\xDE00.kbp\"", data);
+  ASSERT_TRUE(lastRun.started) << lastRun.startError;
+  EXPECT_FALSE(lastRun.hung);
+  EXPECT_EQ(Texts(lastRun), std::vector<std::string>{kBytesExtractDone});
+  win::File extracted = win::File::OpenRead((data + L"\\a.txt").c_str());
+  ASSERT_TRUE(extracted.valid());
+  EXPECT_EQ(extracted.Size(), 6);
+
+  wchar_t command[2048] = {};
+  DWORD size = sizeof command;
+  ASSERT_EQ(::RegGetValueW(HKEY_CLASSES_ROOT, L"KBPProgram\\Shell\\Open\\Command", nullptr,
+                           RRF_RT_REG_SZ, nullptr, command, &size),
+            ERROR_SUCCESS);
+  std::wstring registered = command;
+  ASSERT_EQ(registered.rfind(L"\"", 0), 0u);
+  registered = registered.substr(1, registered.find(L'"', 1) - 1);
+  wchar_t longForm[2048] = {};
+  ASSERT_NE(::GetLongPathNameW(registered.c_str(), longForm, 2048), 0u) << Narrow(registered);
+  EXPECT_EQ(_wcsicmp(longForm, program.c_str()), 0);
 }
 
 }  // namespace

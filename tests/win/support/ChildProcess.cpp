@@ -64,23 +64,53 @@ void SkipWindowManagerWaits(const char* exeName) {
 
 std::string Quoted(const std::string& word) { return "\"" + word + "\""; }
 
+namespace {
+
+// Starts the child: under Wine a process start now and then fails on a loaded machine, so it is
+// tried again before the start is called failed.
+template <typename Char, typename StartupInfo, typename Create>
+bool StartChild(const std::basic_string<Char>& commandLine, const std::basic_string<Char>& workDir,
+                Create create, PROCESS_INFORMATION* pi, ChildResult* result) {
+  StartupInfo si = {};
+  si.cb = sizeof si;
+  std::vector<Char> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back(0);
+  for (int attempt = 0; attempt < 3 && !result->started; ++attempt) {
+    if (attempt > 0) ::Sleep(250);
+    result->started = create(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             workDir.empty() ? nullptr : workDir.c_str(), &si, pi);
+    if (!result->started) result->startError = ::GetLastError();
+  }
+  return result->started;
+}
+
+ChildResult DriveChild(PROCESS_INFORMATION pi, ChildResult result, DWORD timeoutMs,
+                       int closeAfterBoxes);
+
+}  // namespace
+
 ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
                      DWORD timeoutMs, int closeAfterBoxes) {
   ChildResult result;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  std::vector<char> cmd(commandLine.begin(), commandLine.end());
-  cmd.push_back(0);
-  // Under Wine a process start now and then fails on a loaded machine; try it again before
-  // calling the start failed.
-  for (int attempt = 0; attempt < 3 && !result.started; ++attempt) {
-    if (attempt > 0) ::Sleep(250);
-    result.started = ::CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                      workDir.empty() ? nullptr : workDir.c_str(), &si, &pi);
-    if (!result.started) result.startError = ::GetLastError();
-  }
-  if (!result.started) return result;
+  if (!StartChild<char, STARTUPINFOA>(commandLine, workDir, ::CreateProcessA, &pi, &result))
+    return result;
+  return DriveChild(pi, result, timeoutMs, closeAfterBoxes);
+}
+
+ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workDir,
+                     DWORD timeoutMs, int closeAfterBoxes) {
+  ChildResult result;
+  PROCESS_INFORMATION pi = {};
+  if (!StartChild<wchar_t, STARTUPINFOW>(commandLine, workDir, ::CreateProcessW, &pi, &result))
+    return result;
+  return DriveChild(pi, result, timeoutMs, closeAfterBoxes);
+}
+
+namespace {
+
+ChildResult DriveChild(PROCESS_INFORMATION pi, ChildResult result, DWORD timeoutMs,
+                       int closeAfterBoxes) {
   result.processId = pi.dwProcessId;
   ::CloseHandle(pi.hThread);
 
@@ -116,5 +146,7 @@ ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
   ::CloseHandle(pi.hProcess);
   return result;
 }
+
+}  // namespace
 
 }  // namespace kbptest

@@ -36,6 +36,9 @@ struct ChildResult {
 // have been answered and none is open; below 0 the child must end by itself.
 ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
                      DWORD timeoutMs = 60000, int closeAfterBoxes = -1);
+// The same through CreateProcessW, for command lines and folders that code page 949 cannot hold.
+ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workDir,
+                     DWORD timeoutMs = 60000, int closeAfterBoxes = -1);
 
 // Under Wine on a display without a window manager (our Xvfb), closing a box makes the X11
 // driver wait two seconds for the window manager to confirm that the window is gone, so every
