@@ -256,8 +256,10 @@ TEST_F(CompressTest, CancelLeavesThePartialArchiveAndANewRunStartsClean) {
   Drop({tree->Path("c")});
 
   form->btnDoCompressClick(nullptr);
-  // Cancel as soon as the big file's worker has started (inside the first worker's report).
-  ASSERT_TRUE(PumpUntil([&] { return Sub(1, 2) == kBytesCompressing; }));
+  // Cancel once the first file is stored and the big one is being compressed.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Sub(0, 2).rfind(kBytesCompressed, 0) == 0 && Sub(1, 2) == kBytesCompressing;
+  }));
   Click(form->btnCancelCompress);
   ASSERT_TRUE(WaitForRunEnd());
 

@@ -190,9 +190,10 @@ TEST_F(ExtractRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
         [&](ExtractRun& run, const RunEvent& e) {
           if (c.when == AtTheEndBox && e.kind == RunEvent::Message) run.Cancel();
         },
-        [&](ExtractRun& run, int gauge) {
-          // The gauge reaches 100 when the first entry is written.
-          if (c.when == FirstDone && gauge == 100) run.Cancel();
+        [&](ExtractRun& run, int) {
+          // The gauge follows the head row: the first entry is too small to move it, so its
+          // first value comes once that entry is written (100, or the next one's progress).
+          if (c.when == FirstDone) run.Cancel();
         },
         c.when == AtStart);
     std::vector<std::string> boxes = Boxes(events);

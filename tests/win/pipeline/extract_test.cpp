@@ -193,8 +193,9 @@ TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOve
   WriteArchive(
       ArchiveOf({{"1-small.txt", "small"}, {"2-big.txt", big}, {"3-last.txt", "last"}}, true));
   Click(form->btn1);
-  // Cancel once the first entry is on disk: the big one's worker has just started.
-  ASSERT_TRUE(PumpUntil([&] { return Exists(Out("1-small.txt")); }));
+  // Cancel once the first entry is written for good: the gauge follows the first row not yet
+  // done, and the small entry is too small to move it, so it moves only after that entry.
+  ASSERT_TRUE(PumpUntil([&] { return form->pb1.Progress() > 0; }));
   Click(form->btnCancelDecompress);
   ASSERT_TRUE(WaitForRunEnd());
 
