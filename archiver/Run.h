@@ -114,7 +114,7 @@ class RunInbox {
   bool posted_ = false;  // kMsgRunEvents went out and was not answered yet
 };
 
-// The runner's lock, held for a scope.
+// A lock held for a scope.
 class Locked {
  public:
   explicit Locked(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
