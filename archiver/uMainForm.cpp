@@ -166,31 +166,43 @@ void TfrmExtracter::StartRun(std::unique_ptr<Run> run, CompressRun* compress, Ex
 }
 
 void TfrmExtracter::DrainRun(bool posted) {
-  // A box shown for an event runs a message loop of its own: the events that come meanwhile
-  // are taken by the loop below once the box is gone.
-  if (!run_ || draining_) return;
-  // At most fifty times a second: a message sooner than that waits for the timer (the inbox
-  // posts no more until it has been drained).
-  const DWORD now = ::GetTickCount();
-  if (posted && now - lastDrain_ < kDrainInterval) {
+  if (!run_) return;
+  if (draining_) {
+    // A box shown for an event runs a message loop of its own: what comes meanwhile is taken
+    // once the box is gone (the post that said so has been used up here).
+    drainMissed_ = true;
+    return;
+  }
+  // A message that comes within a fiftieth of a second of the end of the last drain waits for
+  // the timer (the inbox posts no more until it has been drained): between two drains the
+  // window paints and takes input, which posted messages would otherwise always come before.
+  if (posted && ::GetTickCount() - lastDrain_ < kDrainInterval) {
     ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
     return;
   }
   ::KillTimer(hwnd(), kDrainTimer);
-  lastDrain_ = now;
   draining_ = true;
   std::vector<RunEvent> events;
-  while (run_) {
-    events.clear();
-    int gauge = run_->Inbox().Take(&events);
-    if (events.empty() && gauge < 0) break;
-    if (gauge >= 0) pb1.SetProgress(gauge);
+  int gauge = run_->Inbox().Take(&events);
+  if (gauge >= 0) pb1.SetProgress(gauge);
+  {
+    // Row texts are drawn once for the whole batch; boxes come after the rows before them
+    // are drawn.
+    std::unique_ptr<ListRedrawPause> pause;
     for (const RunEvent& e : events) {
+      if (e.kind == RunEvent::RowText) {
+        if (!pause) pause = std::make_unique<ListRedrawPause>(list.hwnd());
+      } else {
+        pause.reset();
+      }
       ApplyRunEvent(e);
-      if (!run_) break;  // the window went
+      if (!run_) break;  // the run ended, or the window went
     }
   }
   draining_ = false;
+  lastDrain_ = ::GetTickCount();
+  if (drainMissed_ && run_) ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
+  drainMissed_ = false;
 }
 
 void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {

@@ -194,6 +194,7 @@ class TfrmExtracter : public win::Window {
   CompressRun* compress_ = nullptr;  // run_, when it compresses
   ExtractRun* extract_ = nullptr;    // run_, when it extracts
   bool draining_ = false;
+  bool drainMissed_ = false;  // a drain came while one was running (a box was shown)
   DWORD lastDrain_ = 0;
   size_t workers_ = 0;
 
