@@ -161,5 +161,20 @@ TEST(StubBounds, AnOutputPathOfThreeHundredCharactersIsWritten) {
   RemoveLongTree(longOut + Widened(rel.substr(0, rel.find('\\'))));
 }
 
+TEST(StubBounds, AnOutputPathPastTheUpperBoundIsRefused) {
+  // Components of 200 characters, 2200 characters in all: past the 2048 the programs write.
+  std::string rel;
+  while (rel.size() < 2200) rel += std::string(199, 'k') + "\\";
+  rel += "kbp-evil.txt";
+  ArchiveBuilder a;
+  a.File("before.txt", "1");
+  a.File(rel, "too deep");
+  a.File("after.txt", "3");
+  StubSandbox box;
+  EXPECT_TRUE(Reported(box.RunSelfExtractor(a.Build()),
+                       {"1 entry was not extracted", "index line 2", "too long"}));
+  EXPECT_EQ(box.Extracted(), (Files{"after.txt", "before.txt"}));
+}
+
 }  // namespace
 }  // namespace kbptest
