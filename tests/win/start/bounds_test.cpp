@@ -107,7 +107,16 @@ TEST(StubBounds, TheSharedLineTable) {
       }
     } else {
       const char* kind = c.verdict == kbp::Error::BadNumber ? "Number error" : "Index error";
-      EXPECT_TRUE(Reported(r, {kind, "Index line 2"}));
+      // The report names the line's path (its second field) where it has one.
+      std::vector<std::string> parts = {kind, "Index line 2"};
+      size_t bar = c.line.find('|');
+      if (bar != std::string::npos) {
+        size_t end = c.line.find('|', bar + 1);
+        parts.push_back("\"" + c.line.substr(bar + 1, end == std::string::npos
+                                                          ? std::string::npos
+                                                          : end - bar - 1) + "\"");
+      }
+      EXPECT_TRUE(Reported(r, parts));
       EXPECT_EQ(box.Extracted(), Files{"first.txt"});
     }
   }
