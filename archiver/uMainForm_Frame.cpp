@@ -123,10 +123,11 @@ void TfrmExtracter::FormResize() {
   btn_close.SetBounds(W - kCloseButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
 }
 
-// A press of any button on the strip moves the window, as a press on a caption bar would;
-// a maximised window stays where it is.
-void TfrmExtracter::Image1MouseDown(win::Window*, controls::MouseButton) {
-  if (::IsZoomed(hwnd())) return;
+// A left press on the strip moves the window, as a press on a caption bar would; a maximised
+// window stays where it is. The move ends when the left button is released, so the other
+// buttons start none: a move they started would follow the pointer until a key ended it.
+void TfrmExtracter::Image1MouseDown(win::Window*, controls::MouseButton Button) {
+  if (Button != controls::MouseButton::Left || ::IsZoomed(hwnd())) return;
   ::ReleaseCapture();
   ::SendMessageA(hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,6 +64,14 @@ void PointerToScreen(int x, int y) {
   in.mi.dx = (x * 65536 + ::GetSystemMetrics(SM_CXSCREEN) / 2) / ::GetSystemMetrics(SM_CXSCREEN);
   in.mi.dy = (y * 65536 + ::GetSystemMetrics(SM_CYSCREEN) / 2) / ::GetSystemMetrics(SM_CYSCREEN);
   in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  ::SendInput(1, &in, sizeof in);
+}
+
+// A real button press or release where the pointer stands; sent from any thread.
+void SendButton(DWORD flag) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flag;
   ::SendInput(1, &in, sizeof in);
 }
 
@@ -556,6 +565,62 @@ TEST_F(WindowTest, PressesOnTheLabelAndTheIconDoNotMoveTheWindow) {
     EXPECT_EQ(r.left, kLeft) << p.x;
     EXPECT_EQ(r.top, kTop) << p.x;
   }
+}
+
+// A move belongs to the left button: a right or a middle press on the strip, dragged and
+// released, leaves the window where it is, and a left click on the close button afterwards
+// closes it. The input comes from another thread, so that a move the press started (it would
+// run inside the press, on this thread) could not hold the test up: Esc is pressed until this
+// thread is back.
+TEST_F(WindowTest, RightAndMiddlePressesOnTheStripMoveNothingAndTheCloseButtonStillCloses) {
+  const RECT start = WindowRect(hwnd());
+  const POINT strip = Screen(300, 10);
+  const POINT close = Screen(form->btn_close.Left() + 7, form->btn_close.Top() + 7);
+  const struct {
+    DWORD down, up;
+  } presses[] = {{MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+                 {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP}};
+  RECT afterPress[2]{};
+  HWND window = hwnd();
+  std::atomic<bool> back{false};
+  std::thread input([&] {
+    for (int i = 0; i < 2; ++i) {
+      PointerToScreen(strip.x, strip.y);
+      ::Sleep(150);
+      SendButton(presses[i].down);
+      for (int step = 1; step <= 5; ++step) {
+        ::Sleep(50);
+        PointerToScreen(strip.x + 16 * step, strip.y + 12 * step);
+      }
+      ::Sleep(100);
+      SendButton(presses[i].up);
+      ::Sleep(300);
+      afterPress[i] = WindowRect(window);
+    }
+    PointerToScreen(close.x, close.y);
+    ::Sleep(200);
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    ::Sleep(50);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    for (int i = 0; i < 300 && !back; ++i) {
+      ::Sleep(100);
+      if (i % 20 != 19) continue;
+      INPUT esc[2]{};
+      esc[0].type = esc[1].type = INPUT_KEYBOARD;
+      esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
+      esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      ::SendInput(2, esc, sizeof esc[0]);
+    }
+  });
+  const bool closed = test::PumpUntil([&] { return !::IsWindow(window); }, 15000);
+  back = true;
+  input.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(::EqualRect(&afterPress[i], &start))
+        << (i ? "middle" : "right") << ": " << afterPress[i].left << "," << afterPress[i].top;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(seam.closeRequests, 1);
 }
 
 TEST_F(WindowTest, MinimiseButtonMinimisesTheWindow) {
