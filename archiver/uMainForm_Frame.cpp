@@ -1,6 +1,7 @@
 // The borderless frame of the main form: the title strip that stands in for a caption bar (the
 // gradient, the icon, the label and the three image buttons), the 1-pixel black frame, the hit
-// test that lets the edges size the window, the minimum size and the title buttons' places.
+// test that lets the edges size the window, the minimum size and the title buttons' places;
+// minimising through the application window that owns the form.
 #include <windowsx.h>
 
 #include <algorithm>
@@ -106,6 +107,38 @@ LRESULT TfrmExtracter::OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp) {
   return code;
 }
 
+void TfrmExtracter::ShowAtStart(int show) {
+  switch (show) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      // Started minimised: the form is shown, then hidden with its minimised application
+      // window, so that restoring the taskbar button brings it back.
+      ::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
+      ::ShowWindow(application_.hwnd(), SW_SHOWMINNOACTIVE);
+      break;
+    default:
+      ::ShowWindow(hwnd(), show);
+  }
+}
+
+bool TfrmExtracter::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  switch (msg) {
+    case WM_SHOWWINDOW:
+      // Shown by a call (not by its owner's restoring): the taskbar button shows too.
+      if (wp && lp == 0) application_.ShowButton();
+      return false;
+    case WM_SYSCOMMAND:
+      // Minimised from the system (its menu, a key) as by the minimise button.
+      if ((wp & 0xFFF0) != SC_MINIMIZE) return false;
+      btn_minClick(nullptr);
+      *answer = 0;
+      return true;
+  }
+  return false;
+}
+
 // Runs on every change of the form's size. A size below the minimum has been applied already;
 // it is replaced, keeping the top-left corner. A minimised window keeps its size.
 void TfrmExtracter::FormResize() {
@@ -132,7 +165,8 @@ void TfrmExtracter::Image1MouseDown(win::Window*, controls::MouseButton Button) 
   ::SendMessageA(hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-void TfrmExtracter::btn_minClick(win::Window*) { ::ShowWindow(hwnd(), SW_SHOWMINIMIZED); }
+// The application window is minimised, and the form it owns goes with it.
+void TfrmExtracter::btn_minClick(win::Window*) { application_.Minimize(); }
 
 void TfrmExtracter::btn_maxClick(win::Window*) {
   ::ShowWindow(hwnd(), ::IsZoomed(hwnd()) ? SW_RESTORE : SW_SHOWMAXIMIZED);
