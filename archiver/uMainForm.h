@@ -154,9 +154,10 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void CreateTitleStrip();
   LRESULT OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp);
   void PaintFrame();
-  // The messages of the frame's window habits: the application window and minimising through
-  // it. True when the message is answered.
+  // The messages of the frame's window habits: the application window, minimising through it,
+  // and maximising within the work area. True when the message is answered.
   bool OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer);
+  void KeepMaximizedInWorkArea(MINMAXINFO* info);
 
   // Worker boundary (see WorkerThread.h).
   void RunReport(WorkerThread* worker);

@@ -1,7 +1,8 @@
 // The borderless frame of the main form: the title strip that stands in for a caption bar (the
 // gradient, the icon, the label and the three image buttons), the 1-pixel black frame, the hit
 // test that lets the edges size the window, the minimum size and the title buttons' places;
-// minimising through the application window that owns the form.
+// minimising through the application window that owns the form, and maximising within the
+// work area.
 #include <windowsx.h>
 
 #include <algorithm>
@@ -135,8 +136,26 @@ bool TfrmExtracter::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answ
       btn_minClick(nullptr);
       *answer = 0;
       return true;
+    case WM_GETMINMAXINFO:
+      KeepMaximizedInWorkArea(reinterpret_cast<MINMAXINFO*>(lp));
+      *answer = 0;
+      return true;
   }
   return false;
+}
+
+// A window without a caption bar is maximised over the whole monitor unless it says otherwise:
+// it keeps to the work area, so that the taskbar stays in view. The place is counted from the
+// monitor's top-left corner; the system moves it to the monitor the window is maximised on.
+void TfrmExtracter::KeepMaximizedInWorkArea(MINMAXINFO* info) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoA(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  info->ptMaxPosition.x = work.left - monitor.rcMonitor.left;
+  info->ptMaxPosition.y = work.top - monitor.rcMonitor.top;
+  info->ptMaxSize.x = work.right - work.left;
+  info->ptMaxSize.y = work.bottom - work.top;
 }
 
 // Runs on every change of the form's size. A size below the minimum has been applied already;

@@ -1,6 +1,6 @@
 // The main window on the test display: its frame, layout, artwork and texts at the start size,
-// the hit test of its edges, the minimum size, the title buttons, moving by the title strip and
-// the application window that owns it.
+// the hit test of its edges, the minimum size, the title buttons, moving by the title strip, the
+// application window that owns it and maximising within the work area.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -501,10 +501,31 @@ TEST_F(WindowTest, ResizingKeepsTheMinimumSizeTheTopLeftCornerAndTheLayout) {
 
 // ---- The title buttons and the strip ----
 
-TEST_F(WindowTest, MaximiseButtonTogglesAndTheStripDoesNotMoveAMaximisedWindow) {
+// Maximised, the window covers the monitor's work area and leaves the taskbar in view. The
+// display of the test runs leaves a strip at its bottom out of the work area (tools/wine-env.sh).
+TEST_F(WindowTest, MaximiseButtonTogglesWithinTheWorkAreaAndTheStripDoesNotMoveAMaximisedWindow) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(::GetMonitorInfoA(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  // What the form answers the system, over values the system would never give: the work area,
+  // counted from the monitor's corner.
+  MINMAXINFO limits{};
+  limits.ptMaxPosition = {-77, -77};
+  limits.ptMaxSize = {7, 7};
+  ::SendMessageA(hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMaxPosition.x, work.left - monitor.rcMonitor.left);
+  EXPECT_EQ(limits.ptMaxPosition.y, work.top - monitor.rcMonitor.top);
+  EXPECT_EQ(limits.ptMaxSize.x, work.right - work.left);
+  EXPECT_EQ(limits.ptMaxSize.y, work.bottom - work.top);
+
   ClickButton(form->btn_max);
   ASSERT_TRUE(::IsZoomed(hwnd()));
   RECT zoomed = WindowRect(hwnd());
+  EXPECT_TRUE(::EqualRect(&zoomed, &work))
+      << zoomed.left << "," << zoomed.top << "," << zoomed.right << "," << zoomed.bottom
+      << " over the work area " << work.left << "," << work.top << "," << work.right << ","
+      << work.bottom;
   EXPECT_GT(zoomed.right - zoomed.left, kOuterW);
   ExpectTitleButtonsFor(zoomed.right - zoomed.left);
 
