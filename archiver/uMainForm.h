@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationWindow.h"
 #include "BufferPool.h"
 #include "FilePrefetch.h"
 #include "FormControls.h"
@@ -91,6 +92,8 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   int32_t FFrameHeight = 0;
 
   // The borderless frame (uMainForm_Frame.cpp).
+  // The program's first show of the form, by the command it was started with.
+  void ShowAtStart(int show);
   void FormResize();
   void Image1MouseDown(win::Window* Sender, controls::MouseButton Button);
   void btn_minClick(win::Window* Sender);
@@ -154,6 +157,10 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
   void CreateTitleStrip();
   LRESULT OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp);
   void PaintFrame();
+  // The messages of the frame's window habits: the application window, minimising through it,
+  // and maximising within the work area. True when the message is answered.
+  bool OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer);
+  void KeepMaximizedInWorkArea(MINMAXINFO* info);
 
   // Worker boundary (see WorkerThread.h).
   void RunReport(WorkerThread* worker);
@@ -236,6 +243,7 @@ class TfrmExtracter : public win::Window, private CompressReports, private Decom
 
   UserSeam& seam_;
   bool quitOnDestroy_;
+  ApplicationWindow application_;  // owns the form's window and carries the taskbar button
   controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
   bool running_ = false;
   bool closing_ = false;
