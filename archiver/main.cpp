@@ -16,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     archiver::TfrmExtracter form(seam, true);
     // Before the window is first shown; it reports its own errors and always returns.
     form.FormCreate(nullptr);
-    ::ShowWindow(form.hwnd(), show);
+    form.ShowAtStart(show);
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&msg);

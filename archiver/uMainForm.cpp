@@ -46,8 +46,10 @@ TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
   cls.smallIcon = LoadMainIcon(16);
   cls.background = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
   CreateOwn(cls, kFormTitle, kFormStyle, 0,
-            {kStartLeft, kStartTop, kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame}, nullptr);
+            {kStartLeft, kStartTop, kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame},
+            application_.hwnd());
   if (!hwnd()) throw AppError("Cannot create the main window. " + SysErrorMessage(::GetLastError()));
+  application_.SetMainForm(hwnd());
   seam_.SetOwner(hwnd());
   CreateControls();
   Layout();
@@ -124,6 +126,7 @@ void TfrmExtracter::ShowPage(int index) { PageControl1.SetActivePage(index == 1 
 LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT answer = 0;
   if (graphics_.HandleMessage(msg, wp, lp, &answer)) return answer;
+  if (OnFrameMessage(msg, wp, lp, &answer)) return answer;
   switch (msg) {
     case WM_SIZE:
       Layout();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationWindow.h"
 #include "CompressRun.h"
 #include "ExtractRun.h"
 #include "FormControls.h"
@@ -89,6 +90,8 @@ class TfrmExtracter : public win::Window {
   int32_t FFrameHeight = 0;
 
   // The borderless frame (uMainForm_Frame.cpp).
+  // The program's first show of the form, by the command it was started with.
+  void ShowAtStart(int show);
   void FormResize();
   void Image1MouseDown(win::Window* Sender, controls::MouseButton Button);
   void btn_minClick(win::Window* Sender);
@@ -152,6 +155,10 @@ class TfrmExtracter : public win::Window {
   void CreateTitleStrip();
   LRESULT OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp);
   void PaintFrame();
+  // The messages of the frame's window habits: the application window, minimising through it,
+  // and maximising within the work area. True when the message is answered.
+  bool OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer);
+  void KeepMaximizedInWorkArea(MINMAXINFO* info);
 
   // The run's events (see Run.h): drained on kMsgRunEvents or the drain timer.
   void DrainRun(bool posted);
@@ -187,6 +194,7 @@ class TfrmExtracter : public win::Window {
 
   UserSeam& seam_;
   bool quitOnDestroy_;
+  ApplicationWindow application_;  // owns the form's window and carries the taskbar button
   controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
 
   // The run in progress: at most one.
@@ -199,11 +207,6 @@ class TfrmExtracter : public win::Window {
   size_t workers_ = 0;
 
   std::vector<EntryRow> rows_;
-
-  // Failures of the current run (entries not extracted, files not compressed); the boxes of
-  // the first kShownFailures are shown, the rest only counted.
-  static constexpr size_t kShownFailures = 5;
-  size_t runFailures_ = 0;
 
   // Pipeline state.
   std::wstring FArchiveName;

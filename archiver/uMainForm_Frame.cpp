@@ -1,6 +1,8 @@
 // The borderless frame of the main form: the title strip that stands in for a caption bar (the
 // gradient, the icon, the label and the three image buttons), the 1-pixel black frame, the hit
-// test that lets the edges size the window, the minimum size and the title buttons' places.
+// test that lets the edges size the window, the minimum size and the title buttons' places;
+// minimising through the application window that owns the form, and maximising within the
+// work area.
 #include <windowsx.h>
 
 #include <algorithm>
@@ -106,6 +108,56 @@ LRESULT TfrmExtracter::OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp) {
   return code;
 }
 
+void TfrmExtracter::ShowAtStart(int show) {
+  switch (show) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      // Started minimised: the form is shown, then hidden with its minimised application
+      // window, so that restoring the taskbar button brings it back.
+      ::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
+      ::ShowWindow(application_.hwnd(), SW_SHOWMINNOACTIVE);
+      break;
+    default:
+      ::ShowWindow(hwnd(), show);
+  }
+}
+
+bool TfrmExtracter::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+  switch (msg) {
+    case WM_SHOWWINDOW:
+      // Shown by a call (not by its owner's restoring): the taskbar button shows too.
+      if (wp && lp == 0) application_.ShowButton();
+      return false;
+    case WM_SYSCOMMAND:
+      // Minimised from the system (its menu, a key) as by the minimise button.
+      if ((wp & 0xFFF0) != SC_MINIMIZE) return false;
+      btn_minClick(nullptr);
+      *answer = 0;
+      return true;
+    case WM_GETMINMAXINFO:
+      KeepMaximizedInWorkArea(reinterpret_cast<MINMAXINFO*>(lp));
+      *answer = 0;
+      return true;
+  }
+  return false;
+}
+
+// A window without a caption bar is maximised over the whole monitor unless it says otherwise:
+// it keeps to the work area, so that the taskbar stays in view. The place is counted from the
+// monitor's top-left corner; the system moves it to the monitor the window is maximised on.
+void TfrmExtracter::KeepMaximizedInWorkArea(MINMAXINFO* info) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoA(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  info->ptMaxPosition.x = work.left - monitor.rcMonitor.left;
+  info->ptMaxPosition.y = work.top - monitor.rcMonitor.top;
+  info->ptMaxSize.x = work.right - work.left;
+  info->ptMaxSize.y = work.bottom - work.top;
+}
+
 // Runs on every change of the form's size. A size below the minimum has been applied already;
 // it is replaced, keeping the top-left corner. A minimised window keeps its size.
 void TfrmExtracter::FormResize() {
@@ -123,15 +175,17 @@ void TfrmExtracter::FormResize() {
   btn_close.SetBounds(W - kCloseButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
 }
 
-// A press of any button on the strip moves the window, as a press on a caption bar would;
-// a maximised window stays where it is.
-void TfrmExtracter::Image1MouseDown(win::Window*, controls::MouseButton) {
-  if (::IsZoomed(hwnd())) return;
+// A left press on the strip moves the window, as a press on a caption bar would; a maximised
+// window stays where it is. The move ends when the left button is released, so the other
+// buttons start none: a move they started would follow the pointer until a key ended it.
+void TfrmExtracter::Image1MouseDown(win::Window*, controls::MouseButton Button) {
+  if (Button != controls::MouseButton::Left || ::IsZoomed(hwnd())) return;
   ::ReleaseCapture();
   ::SendMessageA(hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-void TfrmExtracter::btn_minClick(win::Window*) { ::ShowWindow(hwnd(), SW_SHOWMINIMIZED); }
+// The application window is minimised, and the form it owns goes with it.
+void TfrmExtracter::btn_minClick(win::Window*) { application_.Minimize(); }
 
 void TfrmExtracter::btn_maxClick(win::Window*) {
   ::ShowWindow(hwnd(), ::IsZoomed(hwnd()) ? SW_RESTORE : SW_SHOWMAXIMIZED);

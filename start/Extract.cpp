@@ -73,7 +73,12 @@ void NoteFailedEntry(StubRun& run, const char* reason, const char* detail, DWORD
 //   FILE|path|offset|size|stored|ratio       DIRECTORY|path|-|0|0|0
 kbp::Error ExtractEntry(StubRun& run, kbp::Span line) {
   kbp::IndexEntry entry;
-  if (kbp::Error e = kbp::ParseIndexLine(line, &entry); e != kbp::Error::None) return e;
+  if (kbp::Error e = kbp::ParseIndexLine(line, &entry); e != kbp::Error::None) {
+    // The report names the line's path where it has one.
+    kbp::IndexFields f = kbp::SplitIndexLine(line);
+    if (f.count >= 2) run.CurrentPath.Add(f.field[1].data, f.field[1].size);
+    return e;
+  }
   run.CurrentPath.Add(entry.path.data, entry.path.size);
 
   // Nothing is read or created for a path that could leave the output folder or name a device.

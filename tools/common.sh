@@ -7,13 +7,15 @@ JOBS=$(nproc)
 
 kbp_setup() { "$ROOT/tools/setup.sh"; }
 
-# kbp_build_windows ARCH DIR RUN_TESTS: the cross build for one architecture.
+# kbp_build_windows ARCH DIR RUN_TESTS [TARGET...]: the cross build for one architecture; all of
+# it, or only the targets given.
 kbp_build_windows() {
   local arch=$1 dir=$2 run_tests=$3
+  shift 3
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw.cmake" -DKBP_ARCH="$arch" \
     -DKBP_RUN_WINDOWS_TESTS="$run_tests" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+  cmake --build "$dir" -j "$JOBS" ${1:+--target "$@"}
 }
 
 # The shipped 32-bit programs, copied into dist/.
@@ -29,6 +31,10 @@ kbp_test_build_dir() {
 }
 kbp_build_for_tests() {
   [ "$KBP_TEST_ARCH" = i686 ] || kbp_build_windows x86_64 "$KBP_BUILD/win64" ON
+}
+# Only the two programs of that build (its dist/: archiver.exe and start.dat), for ./run.
+kbp_build_programs_for_run() {
+  kbp_build_windows "$KBP_TEST_ARCH" "$(kbp_test_build_dir)" ON archiver start
 }
 
 # The portable core natively, with clang, ASan, UBSan and libFuzzer.

@@ -52,15 +52,20 @@ kbp_wine_fonts() {
 kbp_winepath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
 # Starts an Xvfb of our own when there is no display, and one persistent wineserver.
+# The display of our own is set up as a desktop with a taskbar would be: its work area leaves
+# out the bottom 20 pixels (_NET_WORKAREA of the root window, which Wine takes as the monitor's
+# work area), so that the tests see a work area smaller than the screen. -noreset keeps the
+# setting when the client that made it disconnects.
 kbp_wine_session_start() {
   if [ -z "${DISPLAY:-}" ]; then
     local n
     for n in $(seq 90 130); do
       [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
       KBP_XVFB_PID=$!
       export DISPLAY=":$n"
       for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1280,1004 || true
       break
     done
   fi

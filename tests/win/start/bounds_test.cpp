@@ -107,7 +107,16 @@ TEST(StubBounds, TheSharedLineTable) {
       }
     } else {
       const char* kind = c.verdict == kbp::Error::BadNumber ? "Number error" : "Index error";
-      EXPECT_TRUE(Reported(r, {kind, "Index line 2"}));
+      // The report names the line's path (its second field) where it has one.
+      std::vector<std::string> parts = {kind, "Index line 2"};
+      size_t bar = c.line.find('|');
+      if (bar != std::string::npos) {
+        size_t end = c.line.find('|', bar + 1);
+        parts.push_back("\"" + c.line.substr(bar + 1, end == std::string::npos
+                                                          ? std::string::npos
+                                                          : end - bar - 1) + "\"");
+      }
+      EXPECT_TRUE(Reported(r, parts));
       EXPECT_EQ(box.Extracted(), Files{"first.txt"});
     }
   }
@@ -159,6 +168,21 @@ TEST(StubBounds, AnOutputPathOfThreeHundredCharactersIsWritten) {
   EXPECT_TRUE(got == data) << n << " bytes";
   EXPECT_EQ(ReadBytes(box.Out("short.txt")), std::optional<std::string>("s"));
   RemoveLongTree(longOut + Widened(rel.substr(0, rel.find('\\'))));
+}
+
+TEST(StubBounds, AnOutputPathPastTheUpperBoundIsRefused) {
+  // Components of 200 characters, 2200 characters in all: past the 2048 the programs write.
+  std::string rel;
+  while (rel.size() < 2200) rel += std::string(199, 'k') + "\\";
+  rel += "kbp-evil.txt";
+  ArchiveBuilder a;
+  a.File("before.txt", "1");
+  a.File(rel, "too deep");
+  a.File("after.txt", "3");
+  StubSandbox box;
+  EXPECT_TRUE(Reported(box.RunSelfExtractor(a.Build()),
+                       {"1 entry was not extracted", "index line 2", "too long"}));
+  EXPECT_EQ(box.Extracted(), (Files{"after.txt", "before.txt"}));
 }
 
 }  // namespace

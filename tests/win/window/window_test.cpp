@@ -1,12 +1,16 @@
 // The main window on the test display: its frame, layout, artwork and texts at the start size,
-// the hit test of its edges, the minimum size, the title buttons and moving by the title strip.
+// the hit test of its edges, the minimum size, the title buttons, moving by the title strip, the
+// application window that owns it and maximising within the work area.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "controls/TestWindow.h"
 #include "pipeline/PipelineTestSupport.h"
@@ -63,6 +67,14 @@ void PointerToScreen(int x, int y) {
   in.mi.dx = (x * 65536 + ::GetSystemMetrics(SM_CXSCREEN) / 2) / ::GetSystemMetrics(SM_CXSCREEN);
   in.mi.dy = (y * 65536 + ::GetSystemMetrics(SM_CYSCREEN) / 2) / ::GetSystemMetrics(SM_CYSCREEN);
   in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  ::SendInput(1, &in, sizeof in);
+}
+
+// A real button press or release where the pointer stands; sent from any thread.
+void SendButton(DWORD flag) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flag;
   ::SendInput(1, &in, sizeof in);
 }
 
@@ -489,10 +501,31 @@ TEST_F(WindowTest, ResizingKeepsTheMinimumSizeTheTopLeftCornerAndTheLayout) {
 
 // ---- The title buttons and the strip ----
 
-TEST_F(WindowTest, MaximiseButtonTogglesAndTheStripDoesNotMoveAMaximisedWindow) {
+// Maximised, the window covers the monitor's work area and leaves the taskbar in view. The
+// display of the test runs leaves a strip at its bottom out of the work area (tools/wine-env.sh).
+TEST_F(WindowTest, MaximiseButtonTogglesWithinTheWorkAreaAndTheStripDoesNotMoveAMaximisedWindow) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(::GetMonitorInfoA(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor));
+  const RECT work = monitor.rcWork;
+  // What the form answers the system, over values the system would never give: the work area,
+  // counted from the monitor's corner.
+  MINMAXINFO limits{};
+  limits.ptMaxPosition = {-77, -77};
+  limits.ptMaxSize = {7, 7};
+  ::SendMessageA(hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMaxPosition.x, work.left - monitor.rcMonitor.left);
+  EXPECT_EQ(limits.ptMaxPosition.y, work.top - monitor.rcMonitor.top);
+  EXPECT_EQ(limits.ptMaxSize.x, work.right - work.left);
+  EXPECT_EQ(limits.ptMaxSize.y, work.bottom - work.top);
+
   ClickButton(form->btn_max);
   ASSERT_TRUE(::IsZoomed(hwnd()));
   RECT zoomed = WindowRect(hwnd());
+  EXPECT_TRUE(::EqualRect(&zoomed, &work))
+      << zoomed.left << "," << zoomed.top << "," << zoomed.right << "," << zoomed.bottom
+      << " over the work area " << work.left << "," << work.top << "," << work.right << ","
+      << work.bottom;
   EXPECT_GT(zoomed.right - zoomed.left, kOuterW);
   ExpectTitleButtonsFor(zoomed.right - zoomed.left);
 
@@ -558,17 +591,119 @@ TEST_F(WindowTest, PressesOnTheLabelAndTheIconDoNotMoveTheWindow) {
   }
 }
 
-TEST_F(WindowTest, MinimiseButtonMinimisesTheWindow) {
-  ClickButton(form->btn_min);
-  EXPECT_TRUE(::IsIconic(hwnd()));
-  ::ShowWindow(hwnd(), SW_RESTORE);
-  Settle();
-  EXPECT_FALSE(::IsIconic(hwnd()));
-  RECT r = WindowRect(hwnd());
-  EXPECT_EQ(r.left, kLeft);
-  EXPECT_EQ(r.right - r.left, kOuterW);
-  EXPECT_EQ(r.bottom - r.top, kOuterH);
-  ExpectTitleButtonsFor(kOuterW);
+// A move belongs to the left button: a right or a middle press on the strip, dragged and
+// released, leaves the window where it is, and a left click on the close button afterwards
+// closes it. The input comes from another thread, so that a move the press started (it would
+// run inside the press, on this thread) could not hold the test up: Esc is pressed until this
+// thread is back.
+TEST_F(WindowTest, RightAndMiddlePressesOnTheStripMoveNothingAndTheCloseButtonStillCloses) {
+  const RECT start = WindowRect(hwnd());
+  const POINT strip = Screen(300, 10);
+  const POINT close = Screen(form->btn_close.Left() + 7, form->btn_close.Top() + 7);
+  const struct {
+    DWORD down, up;
+  } presses[] = {{MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+                 {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP}};
+  RECT afterPress[2]{};
+  HWND window = hwnd();
+  std::atomic<bool> back{false};
+  std::thread input([&] {
+    for (int i = 0; i < 2; ++i) {
+      PointerToScreen(strip.x, strip.y);
+      ::Sleep(150);
+      SendButton(presses[i].down);
+      for (int step = 1; step <= 5; ++step) {
+        ::Sleep(50);
+        PointerToScreen(strip.x + 16 * step, strip.y + 12 * step);
+      }
+      ::Sleep(100);
+      SendButton(presses[i].up);
+      ::Sleep(300);
+      afterPress[i] = WindowRect(window);
+    }
+    PointerToScreen(close.x, close.y);
+    ::Sleep(200);
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    ::Sleep(50);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    for (int i = 0; i < 300 && !back; ++i) {
+      ::Sleep(100);
+      if (i % 20 != 19) continue;
+      INPUT esc[2]{};
+      esc[0].type = esc[1].type = INPUT_KEYBOARD;
+      esc[0].ki.wVk = esc[1].ki.wVk = VK_ESCAPE;
+      esc[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      ::SendInput(2, esc, sizeof esc[0]);
+    }
+  });
+  const bool closed = test::PumpUntil([&] { return !::IsWindow(window); }, 15000);
+  back = true;
+  input.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(::EqualRect(&afterPress[i], &start))
+        << (i ? "middle" : "right") << ": " << afterPress[i].left << "," << afterPress[i].top;
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(seam.closeRequests, 1);
+}
+
+// ---- The application window ----
+
+// The form is owned by the application window, which carries the taskbar button: shown (so the
+// taskbar lists it) but of no size, owned by nothing, no tool window, and titled with the
+// executable's name without the extension. The form has no button of its own and keeps its
+// window text. The taskbar button's "close" closes the form.
+TEST_F(WindowTest, AnApplicationWindowOfNoSizeOwnsTheFormAndCarriesTheTaskbarButton) {
+  HWND app = ::GetWindow(hwnd(), GW_OWNER);
+  ASSERT_TRUE(app);
+  wchar_t title[64] = L"";
+  ::GetWindowTextW(app, title, 64);
+  EXPECT_STREQ(title, L"window_tests");
+  EXPECT_TRUE(::IsWindowVisible(app));
+  RECT r = WindowRect(app);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(r.bottom - r.top, 0);
+  EXPECT_EQ(::GetWindow(app, GW_OWNER), nullptr);
+  EXPECT_EQ(::GetWindowLongW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  EXPECT_EQ(::GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+  EXPECT_EQ(Text(hwnd()), "\xc0\xda\xb5\xbf\xbc\xb3\xc4\xa1 \xc7\xc1\xb7\xce\xb1\xd7\xb7\xa5");
+
+  HWND window = hwnd();
+  ::PostMessageW(app, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(test::PumpUntil([&] { return !::IsWindow(window); }, 5000));
+}
+
+// The minimise button minimises the application window, and the form goes with it; restoring
+// the taskbar button brings the form back, active, as it was. Minimising the form from the
+// system (its menu, a key) does the same.
+TEST_F(WindowTest, MinimisingHidesTheFormWithItsApplicationWindowAndRestoringBringsItBack) {
+  HWND app = ::GetWindow(hwnd(), GW_OWNER);
+  ASSERT_TRUE(app);
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how ? "system command" : "minimise button");
+    if (how)
+      ::SendMessageA(hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    else
+      ClickButton(form->btn_min);
+    Settle();
+    EXPECT_TRUE(::IsIconic(app));
+    EXPECT_FALSE(::IsWindowVisible(hwnd()));
+    EXPECT_FALSE(::IsIconic(hwnd()));
+
+    // What the taskbar button sends.
+    ::SendMessageA(app, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Settle();
+    EXPECT_FALSE(::IsIconic(app));
+    EXPECT_TRUE(::IsWindowVisible(hwnd()));
+    EXPECT_FALSE(::IsIconic(hwnd()));
+    EXPECT_EQ(::GetActiveWindow(), hwnd());
+    RECT r = WindowRect(hwnd());
+    EXPECT_EQ(r.left, kLeft);
+    EXPECT_EQ(r.top, kTop);
+    EXPECT_EQ(r.right - r.left, kOuterW);
+    EXPECT_EQ(r.bottom - r.top, kOuterH);
+    ExpectTitleButtonsFor(kOuterW);
+  }
 }
 
 TEST_F(WindowTest, CloseButtonEndsTheFormAtOnceEvenDuringACompression) {
@@ -645,4 +780,109 @@ TEST(ArchiverProgram, CarriesItsIconFirstTheArtworkAndTheManifest) {
   EXPECT_NE(manifest.find("6.0.0.0"), std::string::npos);
   EXPECT_NE(manifest.find("asInvoker"), std::string::npos);
   ::FreeLibrary(program);
+}
+
+// ---- The program under another name ----
+
+namespace {
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size() + 1, L'\0');
+  int n = ::MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? n - 1 : 0);
+  return wide;
+}
+
+// The top-level windows of a process: its application window, its form and the boxes it shows.
+struct ProgramWindows {
+  explicit ProgramWindows(DWORD id) : pid(id) {}
+  DWORD pid;
+  HWND app = nullptr;
+  HWND form = nullptr;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectProgramWindow(HWND w, LPARAM param) {
+  auto* found = reinterpret_cast<ProgramWindows*>(param);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(w, &pid);
+  if (pid != found->pid) return TRUE;
+  wchar_t cls[64] = L"";
+  ::GetClassNameW(w, cls, 64);
+  if (std::wstring(cls) == L"kbpArchiverApp") found->app = w;
+  if (std::wstring(cls) == L"kbpArchiverForm") found->form = w;
+  if (std::wstring(cls) == L"#32770" && ::IsWindowVisible(w)) found->boxes.push_back(w);
+  return TRUE;
+}
+
+// Looks at the program's windows until `done` holds for them (false after the timeout). Boxes
+// are answered, and counted in *boxes: none is expected.
+bool WatchProgram(DWORD pid, const std::function<bool(const ProgramWindows&)>& done,
+                  ProgramWindows* windows, int* boxes) {
+  for (int waited = 0; waited < 20000; waited += 20) {
+    *windows = ProgramWindows(pid);
+    ::EnumWindows(CollectProgramWindow, reinterpret_cast<LPARAM>(windows));
+    for (HWND box : windows->boxes) {
+      ++*boxes;
+      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    if (done(*windows)) return true;
+    ::Sleep(20);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The program copied under a name that code page 949 cannot spell: its application window (the
+// taskbar button) shows that name exactly, taken from the executable's path. Started minimised,
+// it shows only that window, minimised, until the taskbar button restores it and the form with
+// it. Closing the application window ends the program.
+TEST(ArchiverProgram, ItsTaskbarButtonShowsItsFileNameAndItStartsMinimisedWhenAsked) {
+  test::TempTree tree;
+  const std::wstring name = L"\uc555\ucd95 \u0905\u03a9";  // "압축 अΩ"; अ is not in code page 949
+  const std::wstring exe = Wide(tree.root()) + L"\\" + name + L".exe";
+  ASSERT_TRUE(::CopyFileW(Wide(ArchiverPath()).c_str(), exe.c_str(), TRUE)) << ::GetLastError();
+  for (WORD show : {SW_SHOWNORMAL, SW_SHOWMINNOACTIVE}) {
+    SCOPED_TRACE(show);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = show;
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + exe + L"\"";
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &si, &pi));
+    ProgramWindows windows(pi.dwProcessId);
+    int boxes = 0;
+    const bool minimised = show == SW_SHOWMINNOACTIVE;
+    EXPECT_TRUE(WatchProgram(pi.dwProcessId, [&](const ProgramWindows& w) {
+      // Started minimised: the application window minimised, the form hidden.
+      return w.app && w.form && ::IsIconic(w.app) == minimised &&
+             ::IsWindowVisible(w.form) == !minimised;
+    }, &windows, &boxes));
+    if (windows.app && windows.form) {
+      wchar_t title[64] = L"";
+      ::GetWindowTextW(windows.app, title, 64);
+      EXPECT_EQ(std::wstring(title), name);
+      EXPECT_EQ(::GetWindow(windows.form, GW_OWNER), windows.app);
+      EXPECT_TRUE(::IsWindowVisible(windows.app));
+      if (minimised) {
+        ::PostMessageW(windows.app, WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_TRUE(WatchProgram(pi.dwProcessId, [](const ProgramWindows& w) {
+          return w.app && !::IsIconic(w.app) && w.form && ::IsWindowVisible(w.form);
+        }, &windows, &boxes));
+      }
+      ::PostMessageW(windows.app, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(boxes, 0);
+    if (code == STILL_ACTIVE) ::TerminateProcess(pi.hProcess, 255);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(pi.hThread);
+  }
+  EXPECT_TRUE(::DeleteFileW(exe.c_str()));
 }
