@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "LongPath.h"
+#include "Text.h"
 
 namespace win {
 
@@ -77,44 +78,25 @@ bool File::Rename(const wchar_t* path, bool replace) const {
   return ::SetFileInformationByHandle(h_.get(), FileRenameInfo, info, sizeof buffer) != FALSE;
 }
 
+// The code page 949 forms: converted exactly, then the wide calls.
 File File::OpenRead(const char* path, Share share) {
-  return File(::CreateFileA(path, GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  Cp949Path p(path);
+  return p.get() ? OpenRead(p.get(), share) : File();
 }
 
 File File::Create(const char* path, Share share) {
-  return File(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, ShareMode(share), nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Cp949Path p(path);
+  return p.get() ? Create(p.get(), share) : File();
 }
 
 File File::CreateNew(const char* path) {
-  return File(::CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  Cp949Path p(path);
+  return p.get() ? CreateNew(p.get()) : File();
 }
 
 bool File::Rename(const char* path, bool replace) const {
-  // The new name goes down as a full NT path ("\??\C:\..."), which every version takes; the
-  // full path also folds doubled backslashes.
-  wchar_t wide[MAX_PATH + 1];
-  wchar_t full[MAX_PATH + 1];
-  if (!::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH + 1)) return false;
-  DWORD n = ::GetFullPathNameW(wide, MAX_PATH + 1, full, nullptr);
-  if (n == 0) return false;
-  if (n > MAX_PATH) {
-    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  const wchar_t prefix[] = L"\\??\\";
-  const size_t prefixLength = sizeof prefix / sizeof prefix[0] - 1;
-  alignas(FILE_RENAME_INFO) unsigned char
-      buffer[sizeof(FILE_RENAME_INFO) + (prefixLength + MAX_PATH + 1) * sizeof(wchar_t)] = {};
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
-  info->ReplaceIfExists = replace ? TRUE : FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>((prefixLength + n) * sizeof(wchar_t));
-  std::memcpy(info->FileName, prefix, prefixLength * sizeof(wchar_t));
-  std::memcpy(info->FileName + prefixLength, full, (n + 1) * sizeof(wchar_t));
-  return ::SetFileInformationByHandle(h_.get(), FileRenameInfo, info, sizeof buffer) != FALSE;
+  Cp949Path p(path);
+  return p.get() && Rename(p.get(), replace);
 }
 
 bool File::MarkForDeletion() const {

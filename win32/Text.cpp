@@ -53,4 +53,21 @@ bool FromCp949(const char* bytes, size_t n, wchar_t* out, size_t cap, size_t* wr
   return true;
 }
 
+Cp949Path::Cp949Path(const char* path) {
+  size_t n = 0;
+  while (path[n]) ++n;
+  size_t written = 0;
+  constexpr size_t kCap = sizeof buffer_ / sizeof buffer_[0] - 1;
+  if (n > kCap) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
+  if (!FromCp949(path, n, buffer_, kCap, &written)) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return;
+  }
+  buffer_[written] = 0;
+  ok_ = true;
+}
+
 }  // namespace win

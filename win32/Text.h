@@ -27,6 +27,20 @@ bool FromCp949(const char* bytes, size_t n, wchar_t* out, size_t cap, size_t* wr
 bool ToCp949(std::wstring_view wide, std::string* out);
 bool FromCp949(std::string_view bytes, std::wstring* out);
 
+// A code page 949 path (the tests' and a few callers' form) as UTF-16 for the wide calls,
+// converted exactly: get() is null, with the last error set, when it cannot be.
+class Cp949Path {
+ public:
+  explicit Cp949Path(const char* path);
+  Cp949Path(const Cp949Path&) = delete;
+  Cp949Path& operator=(const Cp949Path&) = delete;
+  const wchar_t* get() const { return ok_ ? buffer_ : nullptr; }
+
+ private:
+  bool ok_ = false;
+  wchar_t buffer_[2048 + 1];
+};
+
 // For texts that are known to convert (our own messages): the converted text, or the
 // characters that converted up to the first one that did not, followed by '?'.
 std::string Cp949OrMarked(std::wstring_view wide);
