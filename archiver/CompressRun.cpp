@@ -148,8 +148,6 @@ bool CompressRun::Add(std::vector<CompressEntry> entries) {
   return true;
 }
 
-void CompressRun::WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
-
 bool CompressRun::TakeTokenLocked(size_t index) {
   if (token_ || head_ != index || failed_) return false;
   token_ = true;
@@ -395,18 +393,6 @@ void CompressRun::FinishArchive() {
     if (p.get()) ::DeleteFileW(p.get());
   }
   archive_.Close();
-}
-
-void CompressRun::Fail(const std::string& text) {
-  {
-    Locked hold(lock_);
-    if (!failed_) {
-      failed_ = true;
-      failure_ = text;
-    }
-  }
-  cancel_.store(true);
-  WakeWorkers();
 }
 
 void CompressRun::PutEnding() {

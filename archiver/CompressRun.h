@@ -78,7 +78,6 @@ class CompressRun : public Run {
   class Observer;
 
   void WorkerMain() override;
-  void WakeWorkers() override;
   // Compresses one row (the source is a file, opened); reports failures into the row.
   void CompressRow(size_t index, kbp::EntryDeflater& deflater, std::vector<char>& piece);
   // Under the lock: takes the token when `index` is the head and the token is free.
@@ -90,8 +89,6 @@ class CompressRun : public Run {
   bool WriteArchive(const void* data, size_t n);
   // With the token, the lock not held: the index block, the trailer, the self-extractor.
   void FinishArchive();
-  // The run ends with an error: every worker stops.
-  void Fail(const std::string& text);
   // The last worker out puts the run's last events.
   void PutEnding();
   // The gauge follows the head row.
@@ -101,15 +98,11 @@ class CompressRun : public Run {
   std::wstring folder_;  // of the archive, with its trailing backslash (spills go there)
   win::File archive_;
 
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;  // rows added, head moved, run ended
   std::vector<std::unique_ptr<Row>> rows_;
   size_t nextClaim_ = 0;
   size_t head_ = 0;
   bool token_ = false;          // someone holds the archive
   bool finished_ = false;       // the head passed the last row: no more rows are taken
-  bool failed_ = false;
-  std::string failure_;
   size_t aheadMemory_ = 0;      // spilled memory of rows done ahead of the head
   size_t ahead_ = 0;            // rows done ahead of the head
   size_t live_ = 0;             // workers not yet out

@@ -92,8 +92,6 @@ void ExtractRun::Start() {
   }
 }
 
-void ExtractRun::WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
-
 std::string ExtractRun::ShownTarget(const Row& row) const {
   return shownFolder_ + row.entry.caption;
 }
@@ -274,18 +272,6 @@ void ExtractRun::AdvanceHead() {
     ++head_;
     ::WakeAllConditionVariable(&wake_);
   }
-}
-
-void ExtractRun::Fail(const std::string& text) {
-  {
-    Locked hold(lock_);
-    if (!failed_) {
-      failed_ = true;
-      failure_ = text;
-    }
-  }
-  cancel_.store(true);
-  WakeWorkers();
 }
 
 void ExtractRun::PutEnding() {

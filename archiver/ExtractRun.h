@@ -57,28 +57,22 @@ class ExtractRun : public Run {
   class Observer;
 
   void WorkerMain() override;
-  void WakeWorkers() override;
   void ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive);
   // The path of a row as the boxes show it: the extraction folder and the entry's path.
   std::string ShownTarget(const Row& row) const;
   bool TakeTokenLocked(size_t index);
   void AdvanceHead();
-  void Fail(const std::string& text);
   void PutEnding();
   void Progress(size_t index, int64_t consumed, int64_t total);
 
   ExtractSettings settings_;
   std::string shownFolder_;  // the extraction folder in code page 949
 
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
   std::vector<std::unique_ptr<Row>> rows_;
   size_t nextClaim_ = 0;
   size_t head_ = 0;
   bool token_ = false;
   bool finished_ = false;
-  bool failed_ = false;
-  std::string failure_;
   size_t waiting_ = 0;    // rows done ahead of the head
   size_t live_ = 0;
   size_t notExtracted_ = 0;

@@ -109,4 +109,16 @@ void DriveToEnd(Run& run, const std::function<void(const RunEvent&)>& onEvent,
   run.Join();
 }
 
+void Run::Fail(const std::string& text) {
+  {
+    Locked hold(lock_);
+    if (!failed_) {
+      failed_ = true;
+      failure_ = text;
+    }
+  }
+  cancel_.store(true);
+  WakeWorkers();
+}
+
 }  // namespace archiver

@@ -152,12 +152,20 @@ class Run {
   void StartWorkers(size_t count);
   virtual void WorkerMain() = 0;
   // Wakes workers that wait under the run's lock (rows added, the run ended or cancelled).
-  virtual void WakeWorkers() {}
+  void WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
+  // The run ends with an error: the first one is kept, and every worker stops.
+  void Fail(const std::string& text);
   // Events that the window no longer wants (it is closing) are not put.
   void Put(RunEvent event);
   bool Silent() const { return silent_.load(); }
 
   std::atomic<bool> cancel_{false};
+  // The run's lock: the derived run's entries and order, and the failure below. Workers wait on
+  // wake_ under it.
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
+  bool failed_ = false;  // under lock_
+  std::string failure_;  // under lock_: the text of the first failure
 
  private:
   static DWORD WINAPI ThreadMain(void* self);

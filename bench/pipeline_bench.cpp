@@ -553,7 +553,7 @@ int main(int argc, char** argv) {
         if (SameFile(f, extractedTree + f.substr(corpus.size()))) ++same;
       }
       plain = PlainZlib(files, plainPath);
-      ::DeleteFileA(plainPath.c_str());
+      ::DeleteFileW(win::WideOrMarked(plainPath).c_str());
     }
     kbptest::RemoveTree(extractedTree);
     inflateRuns.push_back(PlainInflate(archivePath, plainOut, true));

@@ -132,7 +132,7 @@ TEST_F(CompressRunTest, ArchiveIsTheSameForOneTwoAndFourWorkers) {
   std::string first;
   for (size_t workers : {1u, 2u, 4u}) {
     SCOPED_TRACE(workers);
-    DeleteFileA(ArchivePath().c_str());
+    DeleteFileW(Wide(ArchivePath()).c_str());
     Outcome out = Compress(rows, workers);
     EXPECT_EQ(out.workers, workers);
     std::string bytes = ReadFileBytes(ArchivePath());
@@ -243,8 +243,8 @@ TEST_F(CompressRunTest, FilesThatCannotBeReadAreReportedInRowOrderAndCounted) {
     std::string path = tree->File(name, TextBytes(30000, 50 + i));
     rows.push_back(Row(name));
     if (i == 0 || i == 7) continue;  // the first and the last are read
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           0, nullptr);
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     locks.push_back(h);
     lockedPaths.push_back(path);
@@ -292,7 +292,7 @@ TEST_F(CompressRunTest, WriteThatFailsEndsTheRunWithItsError) {
     EXPECT_EQ(out.events.back().kind, RunEvent::Ended);
     EXPECT_FALSE(out.Has(RunEvent::Close));
     EXPECT_EQ(kbptest::ListTree(tree->Path("out\\")), std::vector<std::string>{"result.kbp"});
-    EXPECT_TRUE(DeleteFileA(ArchivePath().c_str()));
+    EXPECT_TRUE(DeleteFileW(Wide(ArchivePath()).c_str()));
   }
 }
 

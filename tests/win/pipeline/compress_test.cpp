@@ -406,7 +406,7 @@ TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
 TEST_F(CompressTest, FilesFarLargerThanMemoryKeepMemoryBounded) {
   for (const char* name : {"h\\huge1.bin", "h\\huge2.bin"}) {
     std::string huge = tree->File(name, "");
-    HANDLE h = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(Wide(huge).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD ignored = 0;
     DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
