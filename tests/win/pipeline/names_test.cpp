@@ -118,7 +118,8 @@ TEST_F(NamesTest, NamesWithoutAnExactFormAreLeftOutAndNothingOutsideIsRead) {
 
   // Back out below another folder: every kept name as it was.
   tree->Folder("again");
-  ASSERT_TRUE(MoveFileA(tree->Path("arc.kbp").c_str(), tree->Path("again\\arc.kbp").c_str()));
+  ASSERT_TRUE(MoveFileW(Wide(tree->Path("arc.kbp")).c_str(),
+                        Wide(tree->Path("again\\arc.kbp")).c_str()));
   ExtractWithNewForm({L"/d", Wide(tree->Path("again\\arc.kbp"))});
   EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesExtractDone});
   const std::wstring out = Wide(tree->Path("again\\src")) + L"\\";
@@ -200,7 +201,7 @@ TEST_F(NamesTest, ArchivePathsInEveryFormExtractBesideTheArchive) {
     EXPECT_EQ(ReadFileBytes(tree->Path("forms\\inside\\a.txt")), "a");
     ASSERT_EQ(seam.explorerStarts.size(), 1u);
     EXPECT_EQ(seam.explorerStarts[0].first, folder + "\\" + names[i]);
-    DeleteFileA(tree->Path("forms\\inside\\a.txt").c_str());
+    DeleteFileW(Wide(tree->Path("forms\\inside\\a.txt")).c_str());
   }
   SetCurrentDirectoryW(saved);
 }
