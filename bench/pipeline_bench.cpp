@@ -30,16 +30,16 @@
 #include <string>
 #include <vector>
 
-#include "EntryList/FindAllFiles.h"
+#include "archiver/entries/FindAllFiles.h"
 #include "win32/Text.h"
 #include "TestFiles.h"
-#include "Messages.h"
+#include "archiver/text/Messages.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
-#include "CompressRun.h"
-#include "EntryList/DroppedEntries.h"
-#include "ExtractRun.h"
-#include "Run.h"
+#include "archiver/runs/CompressRun.h"
+#include "archiver/entries/DroppedEntries.h"
+#include "archiver/runs/ExtractRun.h"
+#include "archiver/runs/Run.h"
 #include "win32/File.h"
 #include "win32/Paths.h"
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the archiver's artwork into archiver/res/: the title-strip gradient, the program icon
+"""Draws the archiver's artwork into archiver/window/res/: the title-strip gradient, the program icon
 and the three title-button strips. The files are kept in the repository; run this again only
 to change them."""
 import os
 import struct
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "archiver", "res")
+OUT = os.path.join(os.path.dirname(__file__), "..", "archiver", "window", "res")
 
 
 def hexrgb(s):

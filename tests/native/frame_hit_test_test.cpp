@@ -1,7 +1,7 @@
 // The main window's sizing bands, as a table of points for frame metrics 4 and 0.
 #include <gtest/gtest.h>
 
-#include "archiver/FrameHitTest.h"
+#include "archiver/window/FrameHitTest.h"
 
 namespace archiver {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/StartupArgs.h"
+#include "archiver/shell/StartupArgs.h"
 
 namespace archiver {
 namespace {

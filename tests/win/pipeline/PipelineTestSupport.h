@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "UserSeam.h"
-#include "uMainForm.h"
+#include "archiver/window/UserSeam.h"
+#include "archiver/window/uMainForm.h"
 
 namespace test {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CompressRun.h"
-#include "FormatByteSize.h"
-#include "Messages.h"
+#include "archiver/runs/CompressRun.h"
+#include "archiver/text/FormatByteSize.h"
+#include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
-#include "RunTexts.h"
+#include "archiver/text/RunTexts.h"
 #include "TestFiles.h"
 #include "win32/Text.h"
 

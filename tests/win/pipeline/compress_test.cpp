@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Messages.h"
+#include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
-#include "RunTexts.h"
+#include "archiver/text/RunTexts.h"
 #include "archive/EntryCodec.h"
 #include "win32/File.h"
 

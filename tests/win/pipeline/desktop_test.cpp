@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "ErrorText.h"
-#include "UserSeam.h"
+#include "archiver/text/ErrorText.h"
+#include "archiver/window/UserSeam.h"
 #include "win32/Window.h"
 
 namespace {

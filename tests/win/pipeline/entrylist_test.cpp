@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "EntryList/FindAllFiles.h"
-#include "FormatByteSize.h"
+#include "archiver/entries/FindAllFiles.h"
+#include "archiver/text/FormatByteSize.h"
 #include "PipelineTestSupport.h"
 #include "win32/File.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ExtractRun.h"
+#include "archiver/runs/ExtractRun.h"
 #include "IndexLineTable.h"
-#include "Messages.h"
+#include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
-#include "RunTexts.h"
+#include "archiver/text/RunTexts.h"
 #include "TestFiles.h"
 #include "archive/ByteSource.h"
 #include "archive/IndexReader.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Messages.h"
+#include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
-#include "RunTexts.h"
+#include "archiver/text/RunTexts.h"
 #include "archive/Format.h"
 #include "win32/File.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PipelineTestSupport.h"
-#include "ShellRegistry.h"
+#include "archiver/shell/ShellRegistry.h"
 #include "win32/File.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"

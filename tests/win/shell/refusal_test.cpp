@@ -9,7 +9,7 @@
 
 #include "Registration.h"
 #include "RegistryProbe.h"
-#include "archiver/RegisterFileType.h"
+#include "archiver/shell/RegisterFileType.h"
 
 namespace shelltest {
 namespace {

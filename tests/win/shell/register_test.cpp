@@ -5,7 +5,7 @@
 
 #include "Registration.h"
 #include "RegistryProbe.h"
-#include "archiver/RegisterFileType.h"
+#include "archiver/shell/RegisterFileType.h"
 
 namespace shelltest {
 namespace {

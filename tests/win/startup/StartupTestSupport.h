@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellRegistry.h"
+#include "archiver/shell/ShellRegistry.h"
 
 namespace test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Messages.h"
+#include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
 #include "StartupTestSupport.h"
 

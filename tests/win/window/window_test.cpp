@@ -14,8 +14,8 @@
 
 #include "controls/TestWindow.h"
 #include "pipeline/PipelineTestSupport.h"
-#include "res/resource.h"
-#include "uMainForm.h"
+#include "archiver/window/res/resource.h"
+#include "archiver/window/uMainForm.h"
 
 namespace {
 

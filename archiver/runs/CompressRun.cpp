@@ -1,0 +1,415 @@
+#include "archiver/runs/CompressRun.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "archiver/text/ErrorText.h"
+#include "archiver/text/FormatByteSize.h"
+#include "archiver/text/Messages.h"
+#include "archiver/text/RunTexts.h"
+#include "archiver/runs/SelfExtractor.h"
+#include "archive/EntryCodec.h"
+#include "archive/Format.h"
+#include "win32/LongPath.h"
+#include "win32/Paths.h"
+#include "win32/Text.h"
+
+namespace archiver {
+
+namespace {
+
+DWORD LastErrorOr(DWORD fallback) {
+  DWORD e = ::GetLastError();
+  return e ? e : fallback;
+}
+
+}  // namespace
+
+struct CompressRun::Row {
+  explicit Row(CompressEntry e) : entry(std::move(e)) {}
+  CompressEntry entry;
+  enum State { Pending, Working, Done } state = Pending;
+  // What the worker found, for the head to record.
+  bool file = false;       // a FILE line; else a DIRECTORY line
+  bool leftOut = false;    // the file could not be compressed: `message`, no line
+  bool stopped = false;    // cancelled or failed half-way: nothing is recorded
+  std::string message;
+  int64_t size = 0;
+  int64_t stored = 0;
+  std::string ratio;
+  std::unique_ptr<Spill> spill;  // its output while it was not at the head
+  bool direct = false;           // its worker took the token and appended as it went
+  int64_t offset = 0;            // where its block starts
+  size_t spillMemory = 0;        // counted in aheadMemory_
+  bool ahead = false;            // counted in ahead_
+  size_t memoryAllowed = 0;      // of its spill
+};
+
+// Appends to the archive; the holder of the token only.
+class ArchiveSink : public kbp::ByteSink {
+ public:
+  explicit ArchiveSink(std::function<bool(const void*, size_t)> write) : write_(std::move(write)) {}
+  bool Write(const void* data, size_t n) override { return write_(data, n); }
+
+ private:
+  std::function<bool(const void*, size_t)> write_;
+};
+
+// The output of one row: straight into the archive once its row is the head, else its spill.
+class CompressRun::HeadSink : public kbp::ByteSink {
+ public:
+  HeadSink(CompressRun& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
+
+  bool Write(const void* data, size_t n) override {
+    if (!row_.direct) {
+      bool take;
+      {
+        Locked hold(run_.lock_);
+        take = run_.TakeTokenLocked(index_);
+      }
+      if (take && !BecomeDirect()) return false;
+    }
+    if (row_.direct) {
+      if (run_.WriteArchive(data, n)) return true;
+      error_ = LastErrorOr(ERROR_WRITE_FAULT);
+      return false;
+    }
+    if (row_.spill->Write(data, n)) return true;
+    error_ = row_.spill->error() ? row_.spill->error() : ERROR_WRITE_FAULT;
+    return false;
+  }
+  DWORD error() const { return error_; }
+
+  // The token was taken: what was spilled so far goes first.
+  bool BecomeDirect() {
+    row_.direct = true;
+    row_.offset = run_.archiveEnd_;
+    ArchiveSink archive([this](const void* d, size_t n) { return run_.WriteArchive(d, n); });
+    bool ok = row_.spill->CopyTo(archive);
+    if (!ok) error_ = row_.spill->error() ? row_.spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
+    row_.spill.reset();
+    return ok;
+  }
+
+ private:
+  CompressRun& run_;
+  size_t index_;
+  Row& row_;
+  DWORD error_ = 0;
+};
+
+class CompressRun::Observer : public kbp::CodecObserver {
+ public:
+  Observer(CompressRun& run, size_t index, int64_t total) : run_(run), index_(index), total_(total) {}
+  void Progress(int64_t consumed) override { run_.Progress(index_, consumed, total_); }
+
+ private:
+  CompressRun& run_;
+  size_t index_;
+  int64_t total_;
+};
+
+CompressRun::CompressRun(HWND window, CompressSettings settings, std::vector<CompressEntry> entries)
+    : Run(window), settings_(std::move(settings)) {
+  folder_ = settings_.archivePath.substr(0, win::FolderPartLength(settings_.archivePath.c_str()));
+  archive_ = win::File::Create(settings_.archivePath.c_str(), win::File::Share::None);
+  if (!archive_.valid())
+    throw AppError(CannotCreateText(ShownPath(settings_.archivePath), ::GetLastError()));
+  for (CompressEntry& e : entries) rows_.push_back(std::make_unique<Row>(std::move(e)));
+}
+
+CompressRun::~CompressRun() = default;
+
+void CompressRun::Start() {
+  size_t n = ChooseWorkerCount(settings_.workers, rows_.size());
+  {
+    Locked hold(lock_);
+    live_ = n;
+  }
+  StartWorkers(n);
+  if (size_t missing = n - WorkerCount()) {
+    bool last = false;
+    {
+      Locked hold(lock_);
+      live_ -= missing;
+      last = live_ == 0;
+    }
+    if (last) PutEnding();
+  }
+}
+
+bool CompressRun::Add(std::vector<CompressEntry> entries) {
+  {
+    Locked hold(lock_);
+    if (finished_ || failed_ || cancel_.load()) return false;
+    for (CompressEntry& e : entries) rows_.push_back(std::make_unique<Row>(std::move(e)));
+  }
+  WakeWorkers();
+  return true;
+}
+
+bool CompressRun::TakeTokenLocked(size_t index) {
+  if (token_ || head_ != index || failed_) return false;
+  token_ = true;
+  return true;
+}
+
+void CompressRun::WorkerMain() {
+  kbp::EntryDeflater deflater;
+  std::vector<char> piece(kbp::kChunkSize);
+  for (;;) {
+    size_t index = 0;
+    Row* row = nullptr;
+    {
+      Locked hold(lock_);
+      // Rows may still be dropped until the head has passed the last one; a worker too far
+      // ahead of the head waits for it.
+      while (!finished_ && !failed_ && !cancel_.load() &&
+             (nextClaim_ >= rows_.size() || ahead_ >= kMaxAhead))
+        ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+      if (finished_ || failed_ || cancel_.load()) break;
+      index = nextClaim_++;
+      row = rows_[index].get();
+      row->state = Row::Working;
+      row->memoryAllowed = aheadMemory_ < kAheadMemory ? Spill::kMemoryBytes : 0;
+    }
+    CompressRow(index, deflater, piece);
+    bool advance = false;
+    {
+      Locked hold(lock_);
+      row->state = Row::Done;
+      if (row->direct || TakeTokenLocked(index)) {
+        advance = true;
+      } else {
+        row->ahead = true;
+        ++ahead_;
+        if (row->spill) {
+          row->spillMemory = row->spill->MemoryBytes();
+          aheadMemory_ += row->spillMemory;
+        }
+      }
+    }
+    if (advance) AdvanceHead();
+  }
+  bool last = false;
+  {
+    Locked hold(lock_);
+    last = --live_ == 0;
+  }
+  if (last) PutEnding();
+}
+
+void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::vector<char>& piece) {
+  Row* row;
+  {
+    Locked hold(lock_);
+    row = rows_[index].get();
+  }
+  const std::wstring& source = row->entry.source;
+  if (!win::IsFile(source.c_str())) return;  // a folder line
+  // Others may read the file meanwhile, but not write it.
+  win::File file = win::File::OpenRead(source.c_str(), win::File::Share::ReadOnly);
+  int64_t total = file.valid() ? file.Size() : -1;
+  if (total < 0) {
+    row->leftOut = true;
+    row->message = file.valid() ? CannotReadText(ShownPath(source), ::GetLastError())
+                                : CannotOpenText(ShownPath(source), ::GetLastError());
+    return;
+  }
+  row->file = true;
+  Put({RunEvent::RowText, index, kSubStatus, kStatusCompressing});
+
+  row->spill = std::make_unique<Spill>(folder_, row->memoryAllowed);
+  HeadSink sink(*this, index, *row);
+  Observer observer(*this, index, total);
+  kbp::Error error = deflater.Start(&sink, &observer);
+  DWORD readError = 0;
+  bool cancelled = false;
+  float ratio = 0;
+  if (error == kbp::Error::None) {
+    // A look at the cancel flag before every piece, the last one and the single empty piece of
+    // an empty file included.
+    int64_t done = 0;
+    for (;;) {
+      if (cancel_.load()) {
+        cancelled = true;
+        break;
+      }
+      size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
+                     ? static_cast<size_t>(total - done) : kbp::kChunkSize;
+      if (n > 0 && !file.Read(piece.data(), n)) {
+        readError = LastErrorOr(ERROR_READ_FAULT);
+        break;
+      }
+      error = deflater.Feed(piece.data(), n);
+      if (error != kbp::Error::None) break;
+      done += static_cast<int64_t>(n);
+      if (done >= total) break;
+    }
+  }
+  if (!cancelled && !readError && error == kbp::Error::None) {
+    ratio = deflater.Rate();
+    error = deflater.Finish();
+  }
+
+  if (cancelled || readError || error != kbp::Error::None) {
+    // Nothing of this block stays in the archive.
+    if (row->direct) {
+      archiveEnd_ = row->offset;
+      if (!archive_.Seek(row->offset) || !::SetEndOfFile(archive_.handle()))
+        Fail(CannotWriteText(ShownPath(settings_.archivePath), ::GetLastError()));
+    }
+    row->spill.reset();
+    if (readError) {
+      row->leftOut = true;
+      row->file = false;
+      row->message = CannotReadText(ShownPath(source), readError);
+    } else {
+      row->stopped = true;
+      if (error == kbp::Error::Io) {
+        Fail(CannotWriteText(ShownPath(settings_.archivePath),
+                             sink.error() ? sink.error() : ERROR_WRITE_FAULT));
+      } else if (error != kbp::Error::None) {
+        Fail(CoreErrorText(error, ShownPath(source)));
+      }
+    }
+    return;
+  }
+  row->size = total;
+  row->stored = deflater.Produced();
+  row->ratio = FormatRatio(ratio);
+}
+
+void CompressRun::Progress(size_t index, int64_t consumed, int64_t total) {
+  // The report of the finished row sets 100 itself.
+  if (total <= 0 || consumed >= total) return;
+  {
+    Locked hold(lock_);
+    if (head_ != index) return;
+  }
+  Inbox().SetGauge(static_cast<int>(
+      std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
+}
+
+bool CompressRun::WriteArchive(const void* data, size_t n) {
+  if (settings_.writeCheck) {
+    if (DWORD e = settings_.writeCheck(archiveEnd_, n)) {
+      ::SetLastError(e);
+      return false;
+    }
+  }
+  if (!archive_.Write(data, n)) return false;
+  archiveEnd_ += static_cast<int64_t>(n);
+  return true;
+}
+
+void CompressRun::AdvanceHead() {
+  for (;;) {
+    Row* row = nullptr;
+    size_t index = 0;
+    {
+      Locked hold(lock_);
+      if (failed_ || (head_ < rows_.size() && (cancel_.load() || rows_[head_]->state != Row::Done))) {
+        // The worker of the head row takes the token over at its next piece or at its end.
+        token_ = false;
+        ::WakeAllConditionVariable(&wake_);
+        return;
+      }
+      if (head_ >= rows_.size()) {
+        finished_ = true;
+        break;
+      }
+      index = head_;
+      row = rows_[index].get();
+      aheadMemory_ -= row->spillMemory;
+      row->spillMemory = 0;
+      if (row->ahead) {
+        row->ahead = false;
+        --ahead_;
+      }
+    }
+    if (row->stopped) {
+      Locked hold(lock_);
+      token_ = false;
+      return;
+    }
+    if (row->file && !row->direct) {
+      row->offset = archiveEnd_;
+      ArchiveSink archive([this](const void* d, size_t n) { return WriteArchive(d, n); });
+      if (!row->spill->CopyTo(archive)) {
+        DWORD e = row->spill->error() ? row->spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
+        Fail(CannotWriteText(ShownPath(settings_.archivePath), e));
+        Locked hold(lock_);
+        token_ = false;
+        return;
+      }
+    }
+    row->spill.reset();
+    if (row->leftOut) {
+      ++leftOut_;
+      if (leftOut_ <= kShownFailures) Put({RunEvent::Error, index, 0, WithFullStop(row->message)});
+    } else if (row->file) {
+      kbp::AddIndexLine(index_, {"FILE", row->entry.caption, std::to_string(row->offset),
+                                 std::to_string(row->size), std::to_string(row->stored),
+                                 row->ratio});
+      Put({RunEvent::RowText, index, kSubSize,
+           row->entry.sizeText + " / " + FormatByteSize(static_cast<double>(row->stored))});
+      Put({RunEvent::RowText, index, kSubStatus, kStatusCompressed + row->ratio});
+      Inbox().SetGauge(100);
+    } else {
+      kbp::AddIndexLine(index_, {"DIRECTORY", row->entry.caption, "-", "0", "0", "0"});
+      Put({RunEvent::RowText, index, kSubStatus, "-"});
+    }
+    Locked hold(lock_);
+    ++head_;
+    ::WakeAllConditionVariable(&wake_);
+  }
+  // The head has passed the last row: no row is taken any more, and nobody else writes.
+  try {
+    FinishArchive();
+  } catch (...) {
+    Fail(CurrentExceptionText());
+  }
+  Locked hold(lock_);
+  token_ = false;
+  ::WakeAllConditionVariable(&wake_);
+}
+
+void CompressRun::FinishArchive() {
+  std::string text = index_ ? kbp::IndexText(*index_) : std::string();
+  kbp::ByteBuffer block;
+  if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
+    throw AppError(CoreErrorText(e, ShownPath(settings_.archivePath)));
+  uint8_t trailer[kbp::kTrailerSize];
+  kbp::PutLE64(trailer, block.size());
+  std::memcpy(trailer + 8, kbp::kEndMarker, sizeof kbp::kEndMarker);
+  if (!WriteArchive(block.data(), block.size()) || !WriteArchive(trailer, sizeof trailer))
+    throw AppError(CannotWriteText(ShownPath(settings_.archivePath), LastErrorOr(ERROR_WRITE_FAULT)));
+  if (settings_.makeSelfExtractor) {
+    WriteSelfExtractor(settings_.stubPath, settings_.archivePath, &archive_);
+    archive_.Close();
+    // Only now, with the self-extractor complete, does the archive go.
+    win::SystemPath p(settings_.archivePath.c_str());
+    if (p.get()) ::DeleteFileW(p.get());
+  }
+  archive_.Close();
+}
+
+void CompressRun::PutEnding() {
+  // Every worker is out: the archive is this thread's alone.
+  archive_.Close();
+  if (Silent()) return;
+  if (failed_) {
+    Put({RunEvent::Error, 0, 0, WithFullStop(failure_)});
+  } else if (finished_) {
+    Put({RunEvent::Message, 0, 0, CompressDoneText(leftOut_)});
+    Put(RunEvent::StartExplorer(folder_, folder_));
+    Put({RunEvent::Close});
+  } else {
+    // Cancelled: the blocks of the rows appended so far stay, without index or trailer.
+    Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(archiveEnd_)});
+  }
+  Put({RunEvent::Ended});
+}
+
+}  // namespace archiver

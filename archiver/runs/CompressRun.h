@@ -1,0 +1,114 @@
+// A compression run: the entries become one archive, on up to one worker per processor.
+//
+// Each worker claims the next row, in row order, and compresses that whole file: it reads it
+// in 102400-byte pieces and deflates them into 65536-byte output pieces. Blocks are appended to
+// the archive strictly in row order, so the archive is byte for byte the one a single worker
+// writes. The row whose block is next in the archive is the head. Its worker holds the archive
+// (the "token") and appends each piece as it comes; a worker ahead of the head keeps its output
+// in a Spill (a megabyte in memory, then a temporary file) that is appended when the head
+// reaches its row. Whoever holds the token when a row ends moves the head on: it appends the
+// spilled blocks of rows already done, records the index lines (folder rows too) and the row
+// texts, and stops at a row still being compressed, whose worker takes the token over at its
+// next piece. After the last row the token holder writes the index block and the trailer, and
+// the self-extractor when one was asked for.
+//
+// Memory: per worker one deflater (about 270 KB), one read piece and at most a megabyte of
+// spill in memory; rows done ahead of the head keep at most kAheadMemory in memory all together,
+// beyond which the rows a worker takes spill to their temporary files from their first byte.
+// At most kMaxAhead rows wait done ahead of the head (each may hold a file open); beyond that
+// workers wait before taking another row.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/runs/Run.h"
+#include "archiver/runs/Spill.h"
+#include "archive/EasyFunc.h"
+#include "archive/EntryCodec.h"
+#include "win32/File.h"
+
+namespace archiver {
+
+// One row of a compression.
+struct CompressEntry {
+  std::string caption;   // code page 949: the entry's path in the archive
+  std::wstring source;   // the full path on disk; a row whose source is no file is a folder line
+  std::string sizeText;  // the row's size text, which the stored size is added to
+};
+
+struct CompressSettings {
+  std::wstring archivePath;
+  bool makeSelfExtractor = false;
+  std::wstring stubPath;  // "start.dat" in the archiver's folder
+  size_t workers = 0;     // 0: one per processor
+  // The write seam: called before each write to the archive with its position and size; a
+  // non-zero system error code makes that write fail with it. Tests only.
+  std::function<DWORD(int64_t position, size_t size)> writeCheck;
+};
+
+class CompressRun : public Run {
+ public:
+  // Rows done ahead of the head keep at most this much output in memory together.
+  static constexpr size_t kAheadMemory = 16 << 20;
+  static constexpr size_t kMaxAhead = 1024;
+
+  // Creates the archive (replacing a file of that name); throws AppError when it cannot.
+  // `window` receives the run's events (null: the caller drains the inbox).
+  CompressRun(HWND window, CompressSettings settings, std::vector<CompressEntry> entries);
+  ~CompressRun() override;
+
+  // Starts the workers.
+  void Start();
+  // Rows dropped during the run; false when the run has passed its last row already (they are
+  // then not compressed).
+  bool Add(std::vector<CompressEntry> entries);
+
+  // After Join: the archive's bytes (blocks, and index and trailer when it finished).
+  int64_t ArchiveBytes() const { return archiveEnd_; }
+
+ private:
+  struct Row;
+  class HeadSink;
+  class Observer;
+
+  void WorkerMain() override;
+  // Compresses one row (the source is a file, opened); reports failures into the row.
+  void CompressRow(size_t index, kbp::EntryDeflater& deflater, std::vector<char>& piece);
+  // Under the lock: takes the token when `index` is the head and the token is free.
+  bool TakeTokenLocked(size_t index);
+  // With the token: moves the head over rows that are done; gives the token back at a row
+  // still being compressed, or finishes the archive after the last row.
+  void AdvanceHead();
+  // With the token: appends, through the write seam.
+  bool WriteArchive(const void* data, size_t n);
+  // With the token, the lock not held: the index block, the trailer, the self-extractor.
+  void FinishArchive();
+  // The last worker out puts the run's last events.
+  void PutEnding();
+  // The gauge follows the head row.
+  void Progress(size_t index, int64_t consumed, int64_t total);
+
+  CompressSettings settings_;
+  std::wstring folder_;  // of the archive, with its trailing backslash (spills go there)
+  win::File archive_;
+
+  std::vector<std::unique_ptr<Row>> rows_;
+  size_t nextClaim_ = 0;
+  size_t head_ = 0;
+  bool token_ = false;          // someone holds the archive
+  bool finished_ = false;       // the head passed the last row: no more rows are taken
+  size_t aheadMemory_ = 0;      // spilled memory of rows done ahead of the head
+  size_t ahead_ = 0;            // rows done ahead of the head
+  size_t live_ = 0;             // workers not yet out
+  size_t leftOut_ = 0;          // files that could not be compressed
+  int64_t archiveEnd_ = 0;      // with the token
+  std::unique_ptr<kbp::StringList> index_;  // with the token
+};
+
+}  // namespace archiver

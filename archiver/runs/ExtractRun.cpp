@@ -1,0 +1,299 @@
+#include "archiver/runs/ExtractRun.h"
+
+#include <cmath>
+
+#include "archiver/text/ErrorText.h"
+#include "archiver/text/Messages.h"
+#include "archiver/text/RunTexts.h"
+#include "archive/EntryPath.h"
+#include "win32/File.h"
+#include "win32/LongPath.h"
+#include "win32/Paths.h"
+#include "win32/SafeSave.h"
+#include "win32/Text.h"
+
+namespace archiver {
+
+struct ExtractRun::Row {
+  Row(ExtractEntry e, size_t i) : entry(std::move(e)), index(i) {}
+  ExtractEntry entry;
+  size_t index;
+  enum State { Pending, Working, Done } state = Pending;
+  enum Outcome {
+    Written,        // the file waits in `writer` to be committed
+    FolderMade,
+    Refused,        // its path may not be written: `message`
+    FolderNotMade,  // `message`
+    NotWritten,     // `message`
+    Damaged,        // the run ends with `message`
+    Stopped,        // cancelled, or the run failed
+  } outcome = Stopped;
+  std::string message;
+  std::unique_ptr<win::SafeFileWriter> writer;
+  std::atomic<int64_t> produced{0};
+  bool waiting = false;  // counted in waiting_
+};
+
+// The entry's bytes into its file; remembers why a write failed.
+class ExtractRun::TargetSink : public kbp::ByteSink {
+ public:
+  TargetSink(win::SafeFileWriter& writer, std::atomic<int64_t>& produced)
+      : writer_(writer), produced_(produced) {}
+  bool Write(const void* data, size_t n) override {
+    if ((error = writer_.Write(data, n)) != 0) return false;
+    produced_ += static_cast<int64_t>(n);
+    return true;
+  }
+  DWORD error = 0;
+
+ private:
+  win::SafeFileWriter& writer_;
+  std::atomic<int64_t>& produced_;
+};
+
+class ExtractRun::Observer : public kbp::CodecObserver {
+ public:
+  Observer(ExtractRun& run, size_t index, int64_t total) : run_(run), index_(index), total_(total) {}
+  bool StopRequested() override { return run_.cancel_.load(); }
+  void Progress(int64_t consumed) override { run_.Progress(index_, consumed, total_); }
+
+ private:
+  ExtractRun& run_;
+  size_t index_;
+  int64_t total_;
+};
+
+ExtractRun::ExtractRun(HWND window, ExtractSettings settings, std::vector<ExtractEntry> entries)
+    : Run(window), settings_(std::move(settings)) {
+  shownFolder_ = ShownPath(settings_.extractFolder);
+  for (size_t i = 0; i < entries.size(); ++i)
+    rows_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
+}
+
+ExtractRun::~ExtractRun() = default;
+
+void ExtractRun::Start() {
+  size_t n = ChooseWorkerCount(settings_.workers, rows_.size());
+  {
+    Locked hold(lock_);
+    live_ = n;
+    // An index without lines ends as after its last row.
+    finished_ = rows_.empty();
+  }
+  StartWorkers(n);
+  if (size_t missing = n - WorkerCount()) {
+    bool last = false;
+    {
+      Locked hold(lock_);
+      live_ -= missing;
+      last = live_ == 0;
+    }
+    if (last) PutEnding();
+  }
+}
+
+std::string ExtractRun::ShownTarget(const Row& row) const {
+  return shownFolder_ + row.entry.caption;
+}
+
+bool ExtractRun::TakeTokenLocked(size_t index) {
+  if (token_ || head_ != index || failed_) return false;
+  token_ = true;
+  return true;
+}
+
+void ExtractRun::WorkerMain() {
+  kbp::EntryInflater inflater;
+  // Each worker reads the archive through a handle of its own.
+  win::File archive = win::File::OpenRead(settings_.archivePath.c_str(), win::File::Share::All);
+  if (!archive.valid()) Fail(CannotOpenText(ShownPath(settings_.archivePath), ::GetLastError()));
+  win::FileSource source(archive);
+  for (;;) {
+    Row* row = nullptr;
+    {
+      Locked hold(lock_);
+      while (!failed_ && !cancel_.load() && nextClaim_ < rows_.size() && waiting_ >= kMaxWaiting)
+        ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+      if (failed_ || cancel_.load() || nextClaim_ >= rows_.size()) break;
+      row = rows_[nextClaim_++].get();
+      row->state = Row::Working;
+    }
+    ExtractRow(*row, inflater, source);
+    bool advance = false;
+    {
+      Locked hold(lock_);
+      row->state = Row::Done;
+      if (TakeTokenLocked(row->index)) {
+        advance = true;
+      } else {
+        row->waiting = true;
+        ++waiting_;
+      }
+    }
+    if (advance) AdvanceHead();
+  }
+  archive.Close();
+  bool last = false;
+  {
+    Locked hold(lock_);
+    last = --live_ == 0;
+  }
+  if (last) PutEnding();
+}
+
+void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive) {
+  const ExtractEntry& e = row.entry;
+  // The path is decoded strictly and checked in its UTF-16 form; nothing is read or created for
+  // one that would leave the extraction folder, or that is too long to be written.
+  std::wstring path;
+  bool sound = win::FromCp949(e.caption, &path) && !path.empty() &&
+               kbp::CheckEntryPath(path.data(), path.size()) == kbp::PathProblem::None;
+  std::wstring target = settings_.extractFolder + path;
+  if (!sound || target.size() > win::kMaxPathLength) {
+    row.outcome = Row::Refused;
+    row.message = ShownTarget(row) + "\r\n" + kTextFolderNotCreated;
+    return;
+  }
+  if (e.folder) {
+    if (win::IsFolder(target.c_str()) || win::ForceDirectories(target.c_str())) {
+      row.outcome = Row::FolderMade;
+    } else {
+      row.outcome = Row::FolderNotMade;
+      row.message = ShownTarget(row) + "\r\n" + kTextFolderNotCreated;
+    }
+    return;
+  }
+  std::wstring folder = target.substr(0, win::FolderPartLength(target.c_str()));
+  if (!win::IsFolder(folder.c_str()) && !win::ForceDirectories(folder.c_str())) {
+    std::string shown = ShownTarget(row);
+    row.outcome = Row::FolderNotMade;
+    row.message = shown.substr(0, win::FolderPartLength(shown.c_str())) + "\r\n" +
+                  kTextFolderNotCreated;
+    return;
+  }
+  row.writer = std::make_unique<win::SafeFileWriter>();
+  if (DWORD error = row.writer->Open(target.c_str())) {
+    row.writer.reset();
+    row.outcome = Row::NotWritten;
+    row.message = CannotCreateText(ShownTarget(row), error);
+    return;
+  }
+  TargetSink sink(*row.writer, row.produced);
+  Observer observer(*this, row.index, e.stored);
+  kbp::IndexEntry entry{kbp::EntryKind::File, kbp::Span(e.caption.data(), e.caption.size()),
+                        e.offset, e.size, e.stored};
+  kbp::Error error = kbp::InflateEntryTo(inflater, archive, settings_.where, entry, sink, &observer);
+  if (error == kbp::Error::None) {
+    row.outcome = Row::Written;
+    return;
+  }
+  // Nothing of the entry stays under its name.
+  row.writer.reset();
+  if (error == kbp::Error::Cancelled) {
+    row.outcome = Row::Stopped;
+  } else if (error == kbp::Error::Io && sink.error) {
+    row.outcome = Row::NotWritten;
+    row.message = CannotCreateText(ShownTarget(row), sink.error);
+  } else if (error == kbp::Error::Io) {
+    row.outcome = Row::Damaged;
+    row.message = CannotReadText(ShownPath(settings_.archivePath), ::GetLastError());
+  } else {
+    // Damaged, cut short, or inflating to another size than the index gives.
+    row.outcome = Row::Damaged;
+    row.message = CoreErrorText(error, e.caption);
+  }
+}
+
+void ExtractRun::Progress(size_t index, int64_t consumed, int64_t total) {
+  if (total <= 0 || consumed >= total) return;
+  {
+    Locked hold(lock_);
+    if (head_ != index) return;
+  }
+  Inbox().SetGauge(static_cast<int>(
+      std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
+}
+
+void ExtractRun::AdvanceHead() {
+  for (;;) {
+    Row* row = nullptr;
+    {
+      Locked hold(lock_);
+      if (failed_ || (head_ < rows_.size() && (cancel_.load() || rows_[head_]->state != Row::Done))) {
+        token_ = false;
+        ::WakeAllConditionVariable(&wake_);
+        return;
+      }
+      if (head_ >= rows_.size()) {
+        finished_ = true;
+        token_ = false;
+        ::WakeAllConditionVariable(&wake_);
+        return;
+      }
+      row = rows_[head_].get();
+      if (row->waiting) {
+        row->waiting = false;
+        --waiting_;
+      }
+    }
+    const size_t shownRow = settings_.firstRow + row->index;
+    switch (row->outcome) {
+      case Row::Written:
+        if (DWORD error = row->writer->Commit()) {
+          row->outcome = Row::NotWritten;
+          row->message = CannotCreateText(ShownTarget(*row), error);
+        } else {
+          Inbox().SetGauge(100);
+        }
+        row->writer.reset();
+        break;
+      case Row::Damaged:
+        Fail(row->message);
+        break;
+      case Row::Stopped: {
+        Locked hold(lock_);
+        token_ = false;
+        return;
+      }
+      default:
+        break;
+    }
+    if (row->outcome == Row::Damaged) {
+      Locked hold(lock_);
+      token_ = false;
+      return;
+    }
+    if (row->outcome == Row::Refused || row->outcome == Row::FolderNotMade ||
+        row->outcome == Row::NotWritten) {
+      ++notExtracted_;
+      if (notExtracted_ <= kShownFailures) Put({RunEvent::Message, shownRow, 0, row->message});
+    }
+    Locked hold(lock_);
+    ++head_;
+    ::WakeAllConditionVariable(&wake_);
+  }
+}
+
+void ExtractRun::PutEnding() {
+  // Every worker is out. Entries not committed are removed with their writers.
+  size_t cancelledRow = head_;
+  int64_t produced = cancelledRow < rows_.size() ? rows_[cancelledRow]->produced.load() : 0;
+  for (auto& row : rows_) row->writer.reset();
+  if (Silent()) return;
+  if (failed_) {
+    Put({RunEvent::Error, 0, 0, WithFullStop(failure_)});
+  } else if (finished_) {
+    if (!settings_.single) {
+      Put({RunEvent::Message, 0, 0, ExtractDoneText(notExtracted_)});
+      const std::wstring& a = settings_.archivePath;
+      Put(RunEvent::StartExplorer(a.substr(0, a.size() >= 4 ? a.size() - 4 : 0), std::wstring()));
+      Put({RunEvent::Close});
+    }
+  } else {
+    // Cancelled: the bytes of the first entry not extracted, so far.
+    Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(produced)});
+  }
+  Put({RunEvent::Ended});
+}
+
+}  // namespace archiver

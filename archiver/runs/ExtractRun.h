@@ -1,0 +1,81 @@
+// An extraction run: the listed entries are written below the extraction folder, on up to one
+// worker per processor, each inflating whole entries straight into their target files.
+//
+// Each worker claims the next row in row order. A folder row's folder is made; a file row's
+// path is decoded strictly from code page 949, checked in its UTF-16 form and joined to the
+// extraction folder; its folder is made, and its block is inflated piece by piece into a
+// SafeFileWriter on the target, to exactly the size the index gives. The file is not yet put
+// under its name for good: rows end in row order. Whoever finds the head row done commits it
+// (or shows why it was not written) and moves on, so messages come in row order and a run that
+// is cancelled or meets a damaged entry leaves no entry behind a row that was not extracted.
+// Rows done ahead of the head wait with their file open, at most kMaxWaiting of them, beyond
+// which workers wait before claiming another row.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/runs/Run.h"
+#include "archive/IndexReader.h"
+
+namespace archiver {
+
+// One row listed from an index.
+struct ExtractEntry {
+  std::string caption;  // code page 949: the entry's path in the archive
+  bool folder = false;
+  int64_t offset = 0, size = 0, stored = 0;
+};
+
+struct ExtractSettings {
+  std::wstring archivePath;
+  std::wstring extractFolder;  // full path ending in '\'
+  kbp::IndexLocation where;
+  size_t workers = 0;          // 0: one per processor
+  // A single double-clicked row: no end box, no Explorer, the window stays. Its events carry
+  // `firstRow` as their row.
+  bool single = false;
+  size_t firstRow = 0;
+};
+
+class ExtractRun : public Run {
+ public:
+  static constexpr size_t kMaxWaiting = 32;
+
+  ExtractRun(HWND window, ExtractSettings settings, std::vector<ExtractEntry> entries);
+  ~ExtractRun() override;
+  void Start();
+
+ private:
+  struct Row;
+  class TargetSink;
+  class Observer;
+
+  void WorkerMain() override;
+  void ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive);
+  // The path of a row as the boxes show it: the extraction folder and the entry's path.
+  std::string ShownTarget(const Row& row) const;
+  bool TakeTokenLocked(size_t index);
+  void AdvanceHead();
+  void PutEnding();
+  void Progress(size_t index, int64_t consumed, int64_t total);
+
+  ExtractSettings settings_;
+  std::string shownFolder_;  // the extraction folder in code page 949
+
+  std::vector<std::unique_ptr<Row>> rows_;
+  size_t nextClaim_ = 0;
+  size_t head_ = 0;
+  bool token_ = false;
+  bool finished_ = false;
+  size_t waiting_ = 0;    // rows done ahead of the head
+  size_t live_ = 0;
+  size_t notExtracted_ = 0;
+};
+
+}  // namespace archiver

@@ -1,0 +1,77 @@
+#include "archiver/runs/SelfExtractor.h"
+
+#include <memory>
+
+#include "archiver/text/ErrorText.h"
+#include "archive/Format.h"
+#include "win32/LongPath.h"
+#include "win32/Text.h"
+
+namespace archiver {
+
+namespace {
+
+// Copies `count` bytes from the current position of `from` to `to`, in pieces.
+void CopyBytes(const win::File& from, const std::wstring& fromPath, const win::File& to,
+               const std::wstring& toPath, int64_t count) {
+  constexpr size_t kPiece = 1 << 20;
+  std::unique_ptr<char[]> buffer(new char[kPiece]);
+  while (count > 0) {
+    size_t n = count < static_cast<int64_t>(kPiece) ? static_cast<size_t>(count) : kPiece;
+    if (!from.Read(buffer.get(), n)) throw AppError(CannotReadText(ShownPath(fromPath), ::GetLastError()));
+    if (!to.Write(buffer.get(), n)) throw AppError(CannotWriteText(ShownPath(toPath), ::GetLastError()));
+    count -= static_cast<int64_t>(n);
+  }
+}
+
+}  // namespace
+
+win::File OpenStubFile(const std::wstring& stubPath) {
+  win::File stub = win::File::OpenRead(stubPath.c_str(), win::File::Share::All);
+  if (!stub.valid()) throw AppError(CannotOpenText(ShownPath(stubPath), ::GetLastError()));
+  return stub;
+}
+
+void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
+                        const win::File* archive) {
+  win::File stub = OpenStubFile(stubPath);
+  WriteSelfExtractor(stub, stubPath, archivePath, archive);
+}
+
+void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                        const std::wstring& archivePath, const win::File* archive) {
+  int64_t stubLength = stub.Size();
+  if (stubLength < 0) throw AppError(CannotReadText(ShownPath(stubPath), ::GetLastError()));
+
+  win::File opened;
+  if (!archive) {
+    opened = win::File::OpenRead(archivePath.c_str(), win::File::Share::All);
+    if (!opened.valid()) throw AppError(CannotOpenText(ShownPath(archivePath), ::GetLastError()));
+    archive = &opened;
+  }
+  int64_t archiveLength = archive->Size();
+  if (archiveLength < 0 || !stub.Seek(0) || !archive->Seek(0))
+    throw AppError(CannotReadText(ShownPath(archivePath), ::GetLastError()));
+
+  // The archive's path without its last four characters, and ".exe".
+  std::wstring outPath =
+      archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + L".exe";
+  win::File out = win::File::Create(outPath.c_str());
+  if (!out.valid()) throw AppError(CannotCreateText(ShownPath(outPath), ::GetLastError()));
+  try {
+    CopyBytes(stub, stubPath, out, outPath, stubLength);
+    CopyBytes(*archive, archivePath, out, outPath, archiveLength);
+    uint8_t length[kbp::kStubLengthSize];
+    kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
+    if (!out.Write(length, sizeof length))
+      throw AppError(CannotWriteText(ShownPath(outPath), ::GetLastError()));
+  } catch (...) {
+    // An incomplete self-extractor would not run: it does not stay.
+    out.Close();
+    win::SystemPath p(outPath.c_str());
+    if (p.get()) ::DeleteFileW(p.get());
+    throw;
+  }
+}
+
+}  // namespace archiver

@@ -1,0 +1,141 @@
+#include "archiver/window/ApplicationWindow.h"
+
+#include <string>
+#include <vector>
+
+#include "archiver/text/ErrorText.h"
+#include "archiver/window/res/resource.h"
+
+namespace archiver {
+
+namespace {
+
+const wchar_t kClassName[] = L"kbpArchiverApp";
+// Style: a caption and a system menu give the taskbar button its menu (restore, minimise,
+// close); with no size, nothing of the window is seen.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// Private message of the application window, numbered from WM_USER.
+constexpr UINT kMsgActivateForm = (WM_USER + 1);  // posted to itself when it takes the focus
+
+// The executable's file name without its extension, as the system gives its path (in UTF-16,
+// so that any name comes through unchanged); empty when the path cannot be had.
+std::wstring ExecutableTitle() {
+  std::vector<wchar_t> path(MAX_PATH + 1);
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return std::wstring();
+    path.resize(path.size() * 2);  // cut short: the path is longer than the buffer
+  }
+  std::wstring name(path.begin(), path.end());
+  size_t folder = name.find_last_of(L"\\/");
+  if (folder != std::wstring::npos) name.erase(0, folder + 1);
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  return name;
+}
+
+HICON LoadMainIcon(int size) {
+  return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN),
+                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
+}
+
+}  // namespace
+
+ApplicationWindow::ApplicationWindow() {
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (!::GetClassInfoExW(instance, kClassName, &wc)) {
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadMainIcon(32);
+    wc.hIconSm = LoadMainIcon(16);
+    wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = kClassName;
+    ::RegisterClassExW(&wc);
+  }
+  // In the middle of the screen, where a window centred on it appears.
+  ::CreateWindowExW(0, kClassName, ExecutableTitle().c_str(), kStyle,
+                    ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                    nullptr, nullptr, instance, this);
+  if (!hwnd_) {
+    throw AppError("Cannot create the application window. " + SysErrorMessage(::GetLastError()));
+  }
+}
+
+ApplicationWindow::~ApplicationWindow() {
+  if (hwnd_) ::DestroyWindow(hwnd_);
+}
+
+void ApplicationWindow::ShowButton() {
+  if (!::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNA);
+}
+
+void ApplicationWindow::Minimize() { ::ShowWindow(hwnd_, SW_SHOWMINIMIZED); }
+
+LRESULT CALLBACK ApplicationWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* created = reinterpret_cast<CREATESTRUCTW*>(lp);
+    auto* self = static_cast<ApplicationWindow*>(created->lpCreateParams);
+    self->hwnd_ = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<ApplicationWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return ::DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  return self->OnMessage(msg, wp, lp);
+}
+
+LRESULT ApplicationWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CLOSE:
+      // The taskbar button's "close": the form closes, which ends the program.
+      if (form_ && ::IsWindow(form_)) ::PostMessageW(form_, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SIZE:
+      OnSize(wp);
+      break;
+    case WM_SETFOCUS:
+      // There is nothing to type into here: the form is activated instead, once the
+      // activation of this window is over.
+      ::PostMessageW(hwnd_, kMsgActivateForm, 0, 0);
+      return 0;
+    case kMsgActivateForm:
+      ActivateForm();
+      return 0;
+  }
+  return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void ApplicationWindow::OnSize(WPARAM kind) {
+  // The windows it owns go and come back with it. Windows does so itself, Wine does not; the
+  // calls are the same as the system's own, so nothing happens twice.
+  if (kind == SIZE_MINIMIZED) {
+    ::ShowOwnedPopups(hwnd_, FALSE);
+  } else if (kind == SIZE_RESTORED) {
+    ::ShowOwnedPopups(hwnd_, TRUE);
+    // Restored while active, it takes no focus: the form is activated all the same.
+    ::PostMessageW(hwnd_, kMsgActivateForm, 0, 0);
+  }
+}
+
+void ApplicationWindow::ActivateForm() {
+  if (::GetActiveWindow() != hwnd_ || ::IsIconic(hwnd_)) return;
+  if (!form_ || !::IsWindow(form_) || !::IsWindowVisible(form_)) return;
+  // While the form shows a box, the box.
+  HWND target = ::GetLastActivePopup(form_);
+  if (!::IsWindowEnabled(target)) return;
+  ::SetActiveWindow(target);
+}
+
+}  // namespace archiver

@@ -1,0 +1,256 @@
+// The main form's window: its controls and their layout, its messages, and its teardown.
+#include "archiver/window/uMainForm.h"
+
+#include <commctrl.h>
+
+#include "archiver/text/ErrorText.h"
+#include "archiver/text/Messages.h"
+#include "archiver/window/res/resource.h"
+
+namespace archiver {
+
+namespace {
+
+// The layout at the start size: the client area holds the 20-pixel title strip, the list (the
+// only part that grows), the 41-pixel page control and the 20-pixel gauge, top to bottom.
+constexpr int kClientWidth = 583;
+constexpr int kClientHeight = 551;
+constexpr int kFrame = 1;  // the black frame around the client area
+constexpr int kStripHeight = 20;
+constexpr int kPagesHeight = 41;
+constexpr int kGaugeHeight = 20;
+constexpr int kStartLeft = 192;
+constexpr int kStartTop = 91;
+// No caption bar and no sizing border: the frame is the form's own (see uMainForm_Frame.cpp).
+constexpr DWORD kFormStyle =
+    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+// The drain timer of the run's events, and the least time between two drains.
+constexpr UINT_PTR kDrainTimer = 1;
+constexpr DWORD kDrainInterval = 20;
+
+// The window class's icons; shared, so the system keeps them for as long as the program runs.
+HICON LoadMainIcon(int size) {
+  return static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_MAIN),
+                                         IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
+}
+
+}  // namespace
+
+TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
+    : seam_(seam), quitOnDestroy_(quitOnDestroy) {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  ClassInfo cls{"kbpArchiverForm"};
+  cls.icon = LoadMainIcon(32);
+  cls.smallIcon = LoadMainIcon(16);
+  cls.background = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+  CreateOwn(cls, kFormTitle, kFormStyle, 0,
+            {kStartLeft, kStartTop, kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame},
+            application_.hwnd());
+  if (!hwnd()) throw AppError("Cannot create the main window. " + SysErrorMessage(::GetLastError()));
+  application_.SetMainForm(hwnd());
+  seam_.SetOwner(hwnd());
+  CreateControls();
+  Layout();
+  FormResize();
+  ShowPage(0);
+}
+
+TfrmExtracter::~TfrmExtracter() {
+  if (hwnd()) ::DestroyWindow(hwnd());
+  EndRun(true);
+  seam_.SetOwner(nullptr);
+}
+
+void TfrmExtracter::CreateControls() {
+  graphics_.SetWindow(hwnd());
+  CreateTitleStrip();
+
+  graphics_.Add(pb1);
+  pb1.SetFont(FormFont());
+  pb1.SetBounds(0, kClientHeight - kGaugeHeight, kClientWidth, kGaugeHeight);
+
+  list.Create(hwnd(), 0, kStripHeight, kClientWidth, 470);
+  ::SendMessageA(list.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  list.AddColumn(kColumnPath, 450);
+  list.AddColumn(kColumnSize, 120, true);
+  list.SetFixedColor(controls::clWhite);
+  list.SetActiveFixedColor(controls::clBtnFace);
+  list.SetActiveColumnHdr(-1);
+  list.SetActiveFileDrop(true);
+  list.OnFileDrop = [this](controls::ListView* sender, const WideList& names) {
+    listFileDrop(sender, names);
+  };
+
+  PageControl1.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
+  PageControl1.AddPage(TabSheet1);
+  Panel1.Create(TabSheet1.hwnd(), 0, 0, 575, 31);
+  TabSheet1.SetFillChild(Panel1.hwnd());
+  btnDoCompress.Create(Panel1.hwnd(), kCaptionCompress, 8, 3, 75, 25);
+  btnCancelCompress.Create(Panel1.hwnd(), kCaptionCancelCompress, 88, 3, 75, 25);
+  btnMaker.Create(Panel1.hwnd(), kCaptionMaker, 168, 3, 97, 25);
+
+  PageControl1.AddPage(TabSheet2);
+  Panel2.Create(TabSheet2.hwnd(), 0, 0, 575, 31);
+  TabSheet2.SetFillChild(Panel2.hwnd());
+  btnDoDecompress.Create(Panel2.hwnd(), kCaptionExtract, 330, 3, 75, 25, false);
+  btnCancelDecompress.Create(Panel2.hwnd(), kCaptionCancelExtract, 172, 3, 97, 25);
+  btn1.Create(Panel2.hwnd(), kCaptionAnalyse, 4, 3, 153, 25);
+
+  btnDoCompress.OnClick = [this] { btnDoCompressClick(&btnDoCompress); };
+  btnCancelCompress.OnClick = [this] { btnCancelCompressClick(&btnCancelCompress); };
+  btnMaker.OnClick = [this] { btnMakerClick(&btnMaker); };
+  btn1.OnClick = [this] { btn1Click(&btn1); };
+  btnDoDecompress.OnClick = [this] { btnDoDecompressClick(&btnDoDecompress); };
+  btnCancelDecompress.OnClick = [this] { btnCancelDecompressClick(&btnCancelDecompress); };
+  list.OnDblClick = [this] { listDblClick(&list); };
+}
+
+// The strip and the gauge keep the full width at the top and the bottom, the page control
+// stands on the gauge, and the list fills what is left between the strip and the pages.
+void TfrmExtracter::Layout() {
+  RECT rc;
+  ::GetClientRect(hwnd(), &rc);
+  const int w = rc.right, h = rc.bottom;
+  int listHeight = h - kStripHeight - kPagesHeight - kGaugeHeight;
+  if (listHeight < 0) listHeight = 0;
+  Image1.SetBounds(0, 0, w, kStripHeight);
+  pb1.SetBounds(0, h - kGaugeHeight, w, kGaugeHeight);
+  ::MoveWindow(list.hwnd(), 0, kStripHeight, w, listHeight, TRUE);
+  ::MoveWindow(PageControl1.hwnd(), 0, h - kGaugeHeight - kPagesHeight, w, kPagesHeight, TRUE);
+}
+
+void TfrmExtracter::ShowPage(int index) { PageControl1.SetActivePage(index == 1 ? 1 : 0); }
+
+LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT answer = 0;
+  if (graphics_.HandleMessage(msg, wp, lp, &answer)) return answer;
+  if (OnFrameMessage(msg, wp, lp, &answer)) return answer;
+  switch (msg) {
+    case WM_SIZE:
+      Layout();
+      FormResize();
+      return 0;
+    case WM_NCCALCSIZE: {
+      // The client area starts 1 pixel inside the window on every side.
+      RECT* r = wp ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0] : reinterpret_cast<RECT*>(lp);
+      ::InflateRect(r, -kFrame, -kFrame);
+      return 0;
+    }
+    case WM_NCPAINT:
+      PaintFrame();
+      return 0;
+    case WM_NCACTIVATE:
+      PaintFrame();
+      return TRUE;
+    case WM_NCHITTEST:
+      return OnNcHitTest(msg, wp, lp);
+    case kMsgRunEvents:
+      DrainRun(true);
+      return 0;
+    case WM_TIMER:
+      if (wp != kDrainTimer) break;
+      DrainRun(false);
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+  }
+  return DefaultProc(msg, wp, lp);
+}
+
+// ---- The run (see Run.h) ----
+
+void TfrmExtracter::StartRun(std::unique_ptr<Run> run, CompressRun* compress, ExtractRun* extract) {
+  run_ = std::move(run);
+  compress_ = compress;
+  extract_ = extract;
+}
+
+void TfrmExtracter::DrainRun(bool posted) {
+  if (!run_) return;
+  if (draining_) {
+    // A box shown for an event runs a message loop of its own: what comes meanwhile is taken
+    // once the box is gone (the post that said so has been used up here).
+    drainMissed_ = true;
+    return;
+  }
+  // A message that comes within a fiftieth of a second of the end of the last drain waits for
+  // the timer (the inbox posts no more until it has been drained): between two drains the
+  // window paints and takes input, which posted messages would otherwise always come before.
+  if (posted && ::GetTickCount() - lastDrain_ < kDrainInterval) {
+    ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
+    return;
+  }
+  ::KillTimer(hwnd(), kDrainTimer);
+  draining_ = true;
+  std::vector<RunEvent> events;
+  int gauge = run_->Inbox().Take(&events);
+  if (gauge >= 0) pb1.SetProgress(gauge);
+  {
+    // Row texts are drawn once for the whole batch; boxes come after the rows before them
+    // are drawn.
+    std::unique_ptr<ListRedrawPause> pause;
+    for (const RunEvent& e : events) {
+      if (e.kind == RunEvent::RowText) {
+        if (!pause) pause = std::make_unique<ListRedrawPause>(list.hwnd());
+      } else {
+        pause.reset();
+      }
+      ApplyRunEvent(e);
+      if (!run_) break;  // the run ended, or the window went
+    }
+  }
+  draining_ = false;
+  lastDrain_ = ::GetTickCount();
+  if (drainMissed_ && run_) ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
+  drainMissed_ = false;
+}
+
+void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
+  switch (e.kind) {
+    case RunEvent::RowText:
+      if (e.row < list.Count()) list.SetSubItem(e.row, e.sub, e.text);
+      break;
+    case RunEvent::Message:
+      seam_.ShowMessage(e.text);
+      break;
+    case RunEvent::Error:
+      seam_.ShowError(e.text);
+      break;
+    case RunEvent::Explorer:
+      seam_.StartExplorer(e.parameters, e.folder);
+      break;
+    case RunEvent::Close:
+      // Only a run that went through to its end closes the window: a self-extractor was made.
+      if (compress_) FMakeSelfExtractor = false;
+      EndRun(false);
+      seam_.CloseWindow(hwnd());
+      break;
+    case RunEvent::Ended:
+      EndRun(false);
+      break;
+  }
+}
+
+void TfrmExtracter::EndRun(bool abandon) {
+  if (!run_) return;
+  if (abandon) run_->Abandon();
+  // After the last event the workers are on their way out; after Abandon they stop at their
+  // next piece.
+  run_->Join();
+  run_.reset();
+  compress_ = nullptr;
+  extract_ = nullptr;
+  listed_ = false;
+  ::KillTimer(hwnd(), kDrainTimer);
+}
+
+void TfrmExtracter::OnDestroy() {
+  // Closing during a run: every worker stops at its next piece, nothing more is shown.
+  EndRun(true);
+  if (quitOnDestroy_) ::PostQuitMessage(0);
+}
+
+}  // namespace archiver

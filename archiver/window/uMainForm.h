@@ -1,0 +1,219 @@
+// The main form of the archiver: the entry list (the rows of its list view), the compression
+// and extraction pipelines that walk those rows, and the controls they need.
+//
+// The form's work is split by concern:
+//   uMainForm.cpp             window, controls, layout, messages, teardown
+//   uMainForm_Frame.cpp       the borderless frame: title strip, hit test, sizing, moving
+//   uMainForm_EntryList.cpp   the drop handler that fills the entry list
+//   uMainForm_Compress.cpp    the compression pipeline and BuildSelfExtractor
+//   uMainForm_Create.cpp      FormCreate: the start-up sequence and the command line
+//   uMainForm_Extract.cpp     listing an archive and the extraction pipeline
+// Everything the user is shown or asked goes through the UserSeam. A run (CompressRun,
+// ExtractRun) owns the typed entries of its work, its files and its workers; the form holds at
+// most one, shows its rows and gauge and forwards clicks to it, as Run.h describes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/window/ApplicationWindow.h"
+#include "archiver/runs/CompressRun.h"
+#include "archiver/runs/ExtractRun.h"
+#include "archiver/window/FormControls.h"
+#include "archiver/text/RunTexts.h"
+#include "archiver/window/UserSeam.h"
+#include "archive/ByteBuffer.h"
+#include "archive/EasyFunc.h"
+#include "archiver/entries/DroppedEntries.h"
+#include "archiver/entries/FindAllFiles.h"
+#include "controls/Gauge.h"
+#include "controls/GraphicControl.h"
+#include "controls/ListviewEx.h"
+#include "controls/SkinSystemBtn.h"
+#include "archive/IndexReader.h"
+#include "win32/File.h"
+#include "win32/Window.h"
+
+namespace archiver {
+
+class ShellRegistry;
+
+// The entry list's control and the progress gauge.
+using EntryListView = controls::TListViewEx;
+using Gauge = controls::TGauge;
+
+// One row of the entry list. The list view's rows show these; nothing is read back from them.
+struct EntryRow {
+  std::string caption;  // code page 949: the entry's path in the archive
+  std::wstring source;  // rows of a drop: the full path on disk (none: a folder line)
+  std::string sizeText;
+  bool listed = false;  // rows of an index: `entry` holds the line
+  ExtractEntry entry;
+};
+
+class TfrmExtracter : public win::Window {
+ public:
+  // Creates the window hidden, with all its controls, on the compression page. With
+  // `quitOnDestroy` the message loop of the thread ends when the window is destroyed.
+  TfrmExtracter(UserSeam& seam, bool quitOnDestroy);
+  ~TfrmExtracter() override;
+
+  // Controls, in creation order. The title strip's pictures, label and buttons and the gauge
+  // are windowless and drawn on the form's own window.
+  ImageControl Image1;
+  LabelControl Label1;
+  controls::TSkinSystemBtn btn_min;
+  controls::TSkinSystemBtn btn_max;
+  controls::TSkinSystemBtn btn_close;
+  ImageControl Image2;
+  Gauge pb1;
+  EntryListView list;
+  PageControl PageControl1;
+  Page TabSheet1;
+  Page Panel1;
+  PushButton btnDoCompress;
+  PushButton btnCancelCompress;
+  PushButton btnMaker;
+  Page TabSheet2;
+  Page Panel2;
+  PushButton btnDoDecompress;
+  PushButton btnCancelDecompress;
+  PushButton btn1;
+
+  // The system's sizing-frame metrics (SM_CXFRAME, SM_CYFRAME) that the hit test uses; start-up
+  // reads them, and they stay 0 until then.
+  int32_t FFrameWidth = 0;
+  int32_t FFrameHeight = 0;
+
+  // The borderless frame (uMainForm_Frame.cpp).
+  // The program's first show of the form, by the command it was started with.
+  void ShowAtStart(int show);
+  void FormResize();
+  void Image1MouseDown(win::Window* Sender, controls::MouseButton Button);
+  void btn_minClick(win::Window* Sender);
+  void btn_maxClick(win::Window* Sender);
+  void btn_closeClick(win::Window* Sender);
+
+  // Shows page 0 (compression buttons) or page 1 (extraction buttons).
+  void ShowPage(int index);
+  int ActivePage() const { return PageControl1.ActivePage(); }
+
+  // Entry list. The dropped paths as the shell (or the command line) gives them.
+  void listFileDrop(win::Window* Sender, const WideList& DropFileList);
+  // The full path on disk of a row added by a drop; empty for rows listed from an index.
+  const std::wstring& SourcePath(size_t row) const;
+
+  // Compression pipeline.
+  void btnDoCompressClick(win::Window* Sender);
+  void btnMakerClick(win::Window* Sender);
+  void btnCancelCompressClick(win::Window* Sender);
+  // Writes the self-extractor for the archive at `archivePath`: the stub "start.dat" from the
+  // archiver's folder, the archive (from `archive` when given, else read from the path), the
+  // stub length. Throws AppError on failure and then leaves no output file behind.
+  void BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive = nullptr);
+
+  // Listing and extraction pipeline.
+  void btn1Click(win::Window* Sender);
+  void btnDoDecompressClick(win::Window* Sender);
+  void btnCancelDecompressClick(win::Window* Sender);
+  // Extracts the double-clicked row of a listed archive on its own, when no run is in progress.
+  void listDblClick(win::Window* Sender);
+
+  // True while a compression or extraction run is in progress (until its last event is shown).
+  bool Running() const { return run_ != nullptr; }
+  // The run in progress, or null.
+  Run* CurrentRun() const { return run_.get(); }
+  // The entry rows, as the list shows them.
+  const std::vector<EntryRow>& Rows() const { return rows_; }
+  // Workers per run; 0 (the default) is one per processor.
+  void SetWorkerCount(size_t n) { workers_ = n; }
+
+  // Start-up (uMainForm_Create.cpp). The creation handler: registers the file type, prepares the
+  // borderless frame, shows the compression page and acts on the process's command line. It
+  // runs once, right after the constructor and before the window is first shown; an error is
+  // shown in the error box and ends it, and the window opens all the same.
+  void FormCreate(win::Window* Sender);
+  // The same with the given arguments (the words after the program's path) and registry.
+  void FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry);
+  const std::wstring& ArchiveName() const { return FArchiveName; }
+  int32_t FrameWidth() const { return FFrameWidth; }
+  int32_t FrameHeight() const { return FFrameHeight; }
+
+ protected:
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void CreateControls();
+  void Layout();
+  void OnDestroy();
+
+  // The borderless frame.
+  void CreateTitleStrip();
+  LRESULT OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp);
+  void PaintFrame();
+  // The messages of the frame's window habits: the application window, minimising through it,
+  // and maximising within the work area. True when the message is answered.
+  bool OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer);
+  void KeepMaximizedInWorkArea(MINMAXINFO* info);
+
+  // The run's events (see Run.h): drained on kMsgRunEvents or the drain timer.
+  void DrainRun(bool posted);
+  void ApplyRunEvent(const RunEvent& e);
+  void StartRun(std::unique_ptr<Run> run, CompressRun* compress, ExtractRun* extract);
+  // The run's last event was shown, or the window goes: its workers have ended or are asked to.
+  void EndRun(bool abandon);
+
+  // Compression.
+  CompressEntry ToCompressEntry(const EntryRow& row) const;
+
+  // Start-up.
+  void RunStartupAction(const std::vector<std::wstring>& args);
+  void MakeSelfExtractorFromArchive(const std::wstring& archivePath);
+  // The stub "start.dat" from the archiver's folder, open for reading; *stubPath is its path.
+  // Throws AppError when it cannot be opened.
+  win::File OpenStub(std::wstring* stubPath);
+  // Writes the self-extractor of `archivePath` from the open stub (see BuildSelfExtractor).
+  void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                          const std::wstring& archivePath, const win::File* archive);
+  // Listing and extraction.
+  // Lists the archive's index into the rows; throws AppError at a line both programs refuse
+  // (the rows so far stay) or at a block that lies outside the file.
+  void ListArchive();
+  // Starts an extraction of `entries`, the rows from `firstRow` on.
+  void StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow, bool single);
+  std::wstring ExtractFolder() const;
+
+  // Entry list.
+  void AddEntryRows(const std::vector<DroppedEntry>& entries);
+  // Appends a row to the entries and to the list.
+  void AddRow(EntryRow row, const controls::ListItem& item);
+
+  UserSeam& seam_;
+  bool quitOnDestroy_;
+  ApplicationWindow application_;  // owns the form's window and carries the taskbar button
+  controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
+
+  // The run in progress: at most one.
+  std::unique_ptr<Run> run_;
+  CompressRun* compress_ = nullptr;  // run_, when it compresses
+  ExtractRun* extract_ = nullptr;    // run_, when it extracts
+  bool draining_ = false;
+  bool drainMissed_ = false;  // a drain came while one was running (a box was shown)
+  DWORD lastDrain_ = 0;
+  size_t workers_ = 0;
+
+  std::vector<EntryRow> rows_;
+
+  // Pipeline state.
+  std::wstring FArchiveName;
+  std::wstring FExtractDir;  // a full path ending in a backslash
+  kbp::IndexLocation where_;  // of the archive listed
+  bool listed_ = false;       // the rows are the index of FArchiveName, ready to extract
+  bool FMakeSelfExtractor = false;
+};
+
+}  // namespace archiver

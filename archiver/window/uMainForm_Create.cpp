@@ -1,0 +1,109 @@
+// The form's creation handler: the file type made known to the shell, the borderless frame
+// prepared, the compression page shown, and the command line acted on.
+// The texts below are stored in code page 949: this file is compiled with -fexec-charset=CP949.
+#include "archiver/text/ErrorText.h"
+#include "archiver/text/Messages.h"
+#include "archiver/shell/ParamStrs.h"
+#include "archiver/shell/RegisterFileType.h"
+#include "archiver/shell/ShellRegistry.h"
+#include "archiver/shell/StartupArgs.h"
+#include "archiver/window/uMainForm.h"
+#include "win32/FullPath.h"
+#include "win32/Paths.h"
+#include "win32/Text.h"
+
+namespace archiver {
+
+namespace {
+
+const char kFileExtension[] = ".kbp";
+const char kFileTypeName[] = "KBPProgram";
+const char kFileTypeDescription[] = "Nalvo 압축 프로그램";
+
+// The registry's commands are code page 949 text. A program folder whose name has no exact form
+// there is registered by its short name, which has one.
+std::string ExecutablePath() {
+  wchar_t path[win::kMaxPathLength + 1];
+  if (!win::ModulePath(path, win::kMaxPathLength + 1)) return std::string();
+  std::string bytes;
+  if (win::ToCp949(path, &bytes)) return bytes;
+  wchar_t shortPath[win::kMaxPathLength + 1];
+  DWORD n = ::GetShortPathNameW(path, shortPath, win::kMaxPathLength + 1);
+  if (n > 0 && n <= win::kMaxPathLength && win::ToCp949(std::wstring_view(shortPath, n), &bytes))
+    return bytes;
+  return win::Cp949OrMarked(path);
+}
+
+// A path from the command line, made full: relative and drive-relative ones are resolved
+// against the current folders, '/' becomes '\\'.
+std::wstring FullPathOf(const std::wstring& path) {
+  std::wstring full = win::FullPath(path);
+  return full.empty() ? path : full;
+}
+
+}  // namespace
+
+void TfrmExtracter::FormCreate(win::Window*) {
+  Win32Registry registry;
+  FormCreate(ParamStrs(), registry);
+}
+
+void TfrmExtracter::FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry) {
+  // A refused registration (a user who may write neither the machine's nor his own classes) is
+  // reported, and the start goes on: the window and the command line do not depend on it.
+  try {
+    RegisterFileType(registry, kFileExtension, kFileTypeName, kFileTypeDescription,
+                     ExecutablePath(), 0, false);
+  } catch (...) {
+    ShowErrorText(seam_, CurrentExceptionText());
+  }
+  // Any other error ends the start-up where it happened; the window opens all the same.
+  try {
+    FFrameHeight = ::GetSystemMetrics(SM_CYFRAME);
+    FFrameWidth = ::GetSystemMetrics(SM_CXFRAME);
+    // Without the border bit (the mask 0xFF7FFFFF) the frame is the form's own to draw.
+    LONG_PTR style = ::GetWindowLongPtrA(hwnd(), GWL_STYLE);
+    ::SetWindowLongPtrA(hwnd(), GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_BORDER));
+    ShowPage(0);
+    RunStartupAction(args);
+  } catch (...) {
+    ShowErrorText(seam_, CurrentExceptionText());
+  }
+}
+
+void TfrmExtracter::RunStartupAction(const std::vector<std::wstring>& args) {
+  const StartupAction action = ChooseStartupAction(args);
+  switch (action.kind) {
+    case StartupAction::Kind::None:
+      return;
+    case StartupAction::Kind::CompressPath:
+      // The archive is named already, so the compression asks for no name.
+      FArchiveName = FullPathOf(action.archiveName);
+      listFileDrop(nullptr, WideList{FullPathOf(action.path)});
+      btnDoCompressClick(&btnDoCompress);
+      return;
+    case StartupAction::Kind::AnalyseArchive:
+      // The archive is named already, so the analysis asks for no file.
+      ShowPage(1);
+      FArchiveName = FullPathOf(action.archiveName);
+      btn1Click(&btn1);
+      return;
+    case StartupAction::Kind::MakeSelfExtractor:
+      MakeSelfExtractorFromArchive(FullPathOf(action.archiveName));
+      return;
+  }
+}
+
+void TfrmExtracter::MakeSelfExtractorFromArchive(const std::wstring& archivePath) {
+  // The stub first: when it is missing the archive name stays unset.
+  std::wstring stubPath;
+  win::File stub = OpenStub(&stubPath);
+  FArchiveName = archivePath;
+  WriteSelfExtractor(stub, stubPath, FArchiveName, nullptr);
+  stub.Close();
+  seam_.ShowMessage(kTextSelfExtractorDone);
+  // The message loop ends at this request, before it has handled anything else.
+  ::PostQuitMessage(0);
+}
+
+}  // namespace archiver
