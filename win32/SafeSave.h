@@ -1,12 +1,13 @@
-// Saving a file so that a failed or abandoned write neither leaves a half-written file under the
-// target's name nor destroys the file that was there:
-//   - a new name is written in place, and removed again through the open handle when the write
-//     fails or is abandoned;
-//   - over an existing file the bytes go to a temporary file in the same folder, which is moved
-//     over the target only when complete (Commit);
+// Saving a file so that only a whole file ever carries the target's name, even when the program
+// is killed half-way (a crash, Task Manager, a power cut):
+//   - the bytes go to a new file beside the target, named after it with ".part" (see
+//     TemporaryFile.h), which is moved to the target's name only when complete (Commit),
+//     replacing a file that was there;
+//   - a write that fails or is abandoned removes the temporary file through its open handle, and
+//     a file that was there stays as it was; after a kill the ".part" file is what remains;
 //   - a read-only target (or a folder of that name) is left alone.
-// The bytes come in pieces, so a file of any size is saved with a small buffer. No standard
-// library: the stub uses it too.
+// The bytes come in pieces, so a file of any size is saved with a small buffer; the move is a
+// rename, which copies nothing. No standard library: the stub uses it too.
 #pragma once
 
 #include <windows.h>
@@ -39,8 +40,7 @@ class SafeFileWriter {
   bool IsOpen() const { return file_.valid(); }
 
  private:
-  File file_;
-  bool replacing_ = false;  // file_ is a temporary file that is to replace the target
+  File file_;  // the temporary file
   wchar_t target_[kMaxPathLength + 1] = {};
   wchar_t temp_[kMaxPathLength + 1] = {};
 };

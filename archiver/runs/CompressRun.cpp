@@ -206,8 +206,9 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
     row = rows_[index].get();
   }
   const std::wstring& source = row->entry.source;
-  if (!win::IsFile(source.c_str())) return;  // a folder line
-  // Others may read the file meanwhile, but not write it.
+  if (row->entry.folder) return;  // a folder line
+  // Others may read the file meanwhile, but not write it. A file that has gone since it was
+  // listed (or become a folder) cannot be opened, and is left out like any unreadable file.
   win::File file = win::File::OpenRead(source.c_str(), win::File::Share::ReadOnly);
   int64_t total = file.valid() ? file.Size() : -1;
   if (total < 0) {

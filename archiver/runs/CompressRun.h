@@ -38,8 +38,12 @@ namespace archiver {
 // One row of a compression.
 struct CompressEntry {
   std::string caption;   // code page 949: the entry's path in the archive
-  std::wstring source;   // the full path on disk; a row whose source is no file is a folder line
+  std::wstring source;   // the full path on disk
   std::string sizeText;  // the row's size text, which the stored size is added to
+  // Listed as a folder (or as a dropped path that named nothing): a folder line, whatever is on
+  // disk by the time its turn comes. A row listed as a file whose source can then no longer be
+  // opened as a file is a file that could not be compressed, never a folder line.
+  bool folder = false;
 };
 
 struct CompressSettings {

@@ -4,8 +4,9 @@
 // Each worker claims the next row in row order. A folder row's folder is made; a file row's
 // path is decoded strictly from code page 949, checked in its UTF-16 form and joined to the
 // extraction folder; its folder is made, and its block is inflated piece by piece into a
-// SafeFileWriter on the target, to exactly the size the index gives. The file is not yet put
-// under its name for good: rows end in row order. Whoever finds the head row done commits it
+// SafeFileWriter on the target, to exactly the size the index gives. The file is written under
+// a temporary name beside the target and gets the target's name only when it is committed,
+// whole: rows end in row order. Whoever finds the head row done commits it
 // (or shows why it was not written) and moves on, so messages come in row order and a run that
 // is cancelled or meets a damaged entry leaves no entry behind a row that was not extracted.
 // Rows done ahead of the head wait with their file open, at most kMaxWaiting of them, beyond

@@ -5,6 +5,7 @@
 #include "archiver/text/ErrorText.h"
 #include "archive/Format.h"
 #include "win32/LongPath.h"
+#include "win32/SafeSave.h"
 #include "win32/Text.h"
 
 namespace archiver {
@@ -12,14 +13,14 @@ namespace archiver {
 namespace {
 
 // Copies `count` bytes from the current position of `from` to `to`, in pieces.
-void CopyBytes(const win::File& from, const std::wstring& fromPath, const win::File& to,
+void CopyBytes(const win::File& from, const std::wstring& fromPath, win::SafeFileWriter& to,
                const std::wstring& toPath, int64_t count) {
   constexpr size_t kPiece = 1 << 20;
   std::unique_ptr<char[]> buffer(new char[kPiece]);
   while (count > 0) {
     size_t n = count < static_cast<int64_t>(kPiece) ? static_cast<size_t>(count) : kPiece;
     if (!from.Read(buffer.get(), n)) throw AppError(CannotReadText(ShownPath(fromPath), ::GetLastError()));
-    if (!to.Write(buffer.get(), n)) throw AppError(CannotWriteText(ShownPath(toPath), ::GetLastError()));
+    if (DWORD e = to.Write(buffer.get(), n)) throw AppError(CannotWriteText(ShownPath(toPath), e));
     count -= static_cast<int64_t>(n);
   }
 }
@@ -56,22 +57,18 @@ void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
   // The archive's path without its last four characters, and ".exe".
   std::wstring outPath =
       archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + L".exe";
-  win::File out = win::File::Create(outPath.c_str());
-  if (!out.valid()) throw AppError(CannotCreateText(ShownPath(outPath), ::GetLastError()));
-  try {
-    CopyBytes(stub, stubPath, out, outPath, stubLength);
-    CopyBytes(*archive, archivePath, out, outPath, archiveLength);
-    uint8_t length[kbp::kStubLengthSize];
-    kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
-    if (!out.Write(length, sizeof length))
-      throw AppError(CannotWriteText(ShownPath(outPath), ::GetLastError()));
-  } catch (...) {
-    // An incomplete self-extractor would not run: it does not stay.
-    out.Close();
-    win::SystemPath p(outPath.c_str());
-    if (p.get()) ::DeleteFileW(p.get());
-    throw;
-  }
+  // Written under a temporary name and given its own only when complete: an incomplete
+  // self-extractor would not run, and none stays behind a failure (a kill leaves only the
+  // temporary file).
+  win::SafeFileWriter out;
+  if (DWORD e = out.Open(outPath.c_str())) throw AppError(CannotCreateText(ShownPath(outPath), e));
+  CopyBytes(stub, stubPath, out, outPath, stubLength);
+  CopyBytes(*archive, archivePath, out, outPath, archiveLength);
+  uint8_t length[kbp::kStubLengthSize];
+  kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
+  if (DWORD e = out.Write(length, sizeof length))
+    throw AppError(CannotWriteText(ShownPath(outPath), e));
+  if (DWORD e = out.Commit()) throw AppError(CannotCreateText(ShownPath(outPath), e));
 }
 
 }  // namespace archiver

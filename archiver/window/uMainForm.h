@@ -49,8 +49,9 @@ using Gauge = controls::TGauge;
 // One row of the entry list. The list view's rows show these; nothing is read back from them.
 struct EntryRow {
   std::string caption;  // code page 949: the entry's path in the archive
-  std::wstring source;  // rows of a drop: the full path on disk (none: a folder line)
+  std::wstring source;  // rows of a drop: the full path on disk
   std::string sizeText;
+  bool folder = false;  // rows of a drop: listed as a folder (a folder line)
   bool listed = false;  // rows of an index: `entry` holds the line
   ExtractEntry entry;
 };

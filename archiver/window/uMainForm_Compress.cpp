@@ -6,7 +6,7 @@
 namespace archiver {
 
 CompressEntry TfrmExtracter::ToCompressEntry(const EntryRow& row) const {
-  return {row.caption, row.source, row.sizeText};
+  return {row.caption, row.source, row.sizeText, row.folder};
 }
 
 void TfrmExtracter::btnDoCompressClick(win::Window*) {

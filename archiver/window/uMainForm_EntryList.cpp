@@ -42,6 +42,7 @@ void TfrmExtracter::AddEntryRows(const std::vector<DroppedEntry>& entries) {
     EntryRow row;
     row.caption = e.caption;
     row.source = e.source;
+    row.folder = e.folder;
     row.sizeText = e.folder ? "-" : FormatByteSize(static_cast<double>(e.size));
     controls::ListItem item{e.caption, {row.sizeText, ShownPath(e.source), "", ""}};
     AddRow(std::move(row), item);

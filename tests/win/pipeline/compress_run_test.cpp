@@ -13,6 +13,7 @@
 #include "PipelineTestSupport.h"
 #include "archiver/text/RunTexts.h"
 #include "TestFiles.h"
+#include "win32/Paths.h"
 #include "win32/Text.h"
 
 namespace test {
@@ -66,9 +67,11 @@ class CompressRunTest : public ::testing::Test {
     tree->Folder("out");
   }
   std::string ArchivePath() { return tree->Path("out\\result.kbp"); }
-  // A row for a file or folder of the tree, captioned with its relative path.
+  // A row for a file or folder of the tree, captioned with its relative path, listed as what it
+  // is now.
   CompressEntry Row(const std::string& relative) {
-    return {relative, Wide(tree->Path(relative)), "size"};
+    std::wstring source = Wide(tree->Path(relative));
+    return {relative, source, "size", win::IsFolder(source.c_str())};
   }
   Outcome Compress(std::vector<CompressEntry> rows, size_t workers,
                    const std::function<void(CompressRun&, const RunEvent&)>& onEvent = nullptr,
@@ -272,6 +275,42 @@ TEST_F(CompressRunTest, FilesThatCannotBeReadAreReportedInRowOrderAndCounted) {
   ASSERT_EQ(archive.entries.size(), 2u);
   EXPECT_EQ(archive.entries[0].path, "f\\0.txt");
   EXPECT_EQ(archive.entries[1].path, "f\\7.txt");
+}
+
+// A file that vanishes after it was listed (a sync client or a build removed it) is a file that
+// could not be compressed: reported, counted, no line, and never a folder line. A folder that
+// vanished keeps its line. The archive is byte for byte the one the other rows give alone.
+TEST_F(CompressRunTest, AFileThatVanishesAfterTheListingIsReportedAndGetsNoLine) {
+  tree->File("src\\a.txt", TextBytes(200000, 61));
+  tree->File("src\\b.txt", TextBytes(3000, 62));
+  tree->Folder("src\\gone");
+  const std::string victim = tree->File("src\\zsub\\victim.txt", "victim");
+  tree->File("src\\zsub\\after.txt", TextBytes(5000, 63));
+  std::vector<CompressEntry> others = {Row("src\\a.txt"), Row("src\\b.txt"), Row("src\\gone"),
+                                       Row("src\\zsub"), Row("src\\zsub\\after.txt")};
+  std::vector<CompressEntry> all = others;
+  all.insert(all.begin() + 4, Row("src\\zsub\\victim.txt"));
+
+  ASSERT_EQ(Compress(others, 1).Boxes(), std::vector<std::string>{kBytesCompressDone});
+  const std::string expected = ReadFileBytes(ArchivePath());
+
+  ASSERT_TRUE(DeleteFileW(Wide(victim).c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(Wide(tree->Path("src\\gone")).c_str()));
+  for (size_t workers : {1u, 2u}) {
+    SCOPED_TRACE(workers);
+    DeleteFileW(Wide(ArchivePath()).c_str());
+    Outcome out = Compress(all, workers);
+    std::vector<std::string> boxes = out.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].rfind("Cannot open file \"" + victim + "\". ", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[1], archiver::CompressDoneText(1));
+    EXPECT_TRUE(ReadFileBytes(ArchivePath()) == expected) << "the other rows differ";
+    ReadArchive archive = ReadArchiveFile(ArchivePath());
+    ASSERT_TRUE(archive.ok) << archive.problem;
+    ASSERT_EQ(archive.entries.size(), 5u);
+    EXPECT_EQ(archive.entries[2].kind, "DIRECTORY");
+    EXPECT_EQ(archive.entries[2].path, "src\\gone");
+  }
 }
 
 // A write to the archive that fails (through the write seam) ends the run with its error; the

@@ -401,6 +401,33 @@ TEST_F(CompressTest, FileThatCannotBeLoadedIsReportedAndLeftOut) {
   EXPECT_EQ(Sub(1, 2), "");
 }
 
+// A file removed by another program while the run compresses the files before it is reported
+// and counted, and gets no line; its folder keeps its line.
+TEST_F(CompressTest, FileDeletedDuringTheRunIsReportedAndGetsNoLine) {
+  for (const char* name : {"src\\1.txt", "src\\2.txt", "src\\3.txt"})
+    tree->File(name, TextBytes(8 << 20, static_cast<uint32_t>(name[4])));
+  const std::string victim = tree->File("src\\zsub\\victim.txt", "victim");
+  Drop({tree->Path("src")});
+  ASSERT_EQ(Caption(4), "src\\zsub\\victim.txt");
+
+  form->btnDoCompressClick(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Sub(0, 2) == kBytesCompressing; }));
+  ASSERT_TRUE(DeleteFileA(victim.c_str()));
+  ASSERT_TRUE(WaitForRunEnd());
+
+  ASSERT_EQ(seam.shown.size(), 2u);
+  EXPECT_EQ(seam.shown[0].kind, Shown::Error);
+  EXPECT_EQ(seam.shown[0].text.rfind("Cannot open file \"" + victim + "\". ", 0), 0u)
+      << seam.shown[0].text;
+  EXPECT_EQ(seam.shown[1].text, archiver::CompressDoneText(1));
+  ReadArchive archive = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(archive.ok) << archive.problem;
+  std::vector<std::string> lines;
+  for (const ReadEntry& e : archive.entries) lines.push_back(e.kind + " " + e.path);
+  EXPECT_EQ(lines, (std::vector<std::string>{"FILE src\\1.txt", "FILE src\\2.txt",
+                                             "FILE src\\3.txt", "DIRECTORY src\\zsub"}));
+}
+
 // Files are read and compressed in pieces: two files of 1 TiB (sparse), one at the head of the
 // archive and one ahead of it, leave the memory of the process where it was.
 TEST_F(CompressTest, FilesFarLargerThanMemoryKeepMemoryBounded) {

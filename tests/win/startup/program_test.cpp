@@ -10,6 +10,7 @@
 #include "PipelineTestSupport.h"
 #include "ProgramDriver.h"
 #include "StartupTestSupport.h"
+#include "ArchiveBuilder.h"
 #include "win32/File.h"
 
 namespace test {
@@ -136,6 +137,55 @@ TEST_F(ProgramTest, SelfExtractorWithoutStubReportsAndTheWindowStaysOpen) {
   const std::string head = "Cannot open file \"" + tree->Path("prog\\start.dat") + "\". ";
   EXPECT_EQ(run.boxes[0].text.substr(0, head.size()), head);
   EXPECT_FALSE(Exists(tree->Path("out\\x.exe")));
+}
+
+// Killed (as by Task Manager or a crash) while it writes a big file: the entry being extracted
+// and the self-extractor being written exist only as their ".part" files, never cut off under
+// their names; a file that was there keeps its content.
+TEST_F(ProgramTest, AKillLeavesNoCutOffFileUnderItsName) {
+  InstallStub();
+  const uint64_t big = 256u << 20;
+  kbptest::ArchiveBuilder a;
+  const std::string block = kbptest::DeflateRepeated(big, 'k');
+  const int64_t at = a.AppendRaw(block);
+  a.Line("FILE|big.bin|" + std::to_string(at) + "|" + std::to_string(big) + "|" +
+         std::to_string(block.size()) + "|99.9");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string target;       // the file being written, relative to the tree
+    std::string oldContent;   // what was there before ("" for nothing)
+  };
+  const std::string padding = NoiseBytes(1 << 20, 7);
+  std::string bigArchive = a.Build();
+  while (bigArchive.size() < big) bigArchive += padding;  // only copied by /e, never read
+  const Case cases[] = {
+      {"/d, a new file", {"/d", tree->File("new\\x.kbp", a.Build())}, "new\\big.bin", ""},
+      {"/d, over a file", {"/d", tree->File("old\\x.kbp", a.Build())}, "old\\big.bin",
+       "old content"},
+      {"/e", {"/e", tree->File("sfx\\x.kbp", bigArchive)}, "sfx\\x.exe", "older"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.oldContent.empty()) tree->File(c.target, c.oldContent);
+    const std::string target = tree->Path(c.target);
+    std::wstring commandLine = Wide(Quoted(exe));
+    for (const std::string& arg : c.args) commandLine += L" " + Wide(Quoted(arg));
+    const std::string part = target + ".part";
+    lastRun = kbptest::RunChildKilledWhen(commandLine, Wide(tree->root()), [&] {
+      WIN32_FILE_ATTRIBUTE_DATA d;
+      if (!::GetFileAttributesExA(part.c_str(), GetFileExInfoStandard, &d)) return false;
+      uint64_t n = static_cast<uint64_t>(d.nFileSizeHigh) << 32 | d.nFileSizeLow;
+      return n > 0 && n < big / 2;
+    });
+    ASSERT_TRUE(lastRun.started);
+    ASSERT_TRUE(lastRun.killed) << "the program ended before its write was seen half-way";
+    if (c.oldContent.empty())
+      EXPECT_FALSE(Exists(target));
+    else
+      EXPECT_EQ(ReadFileBytes(target), c.oldContent);
+    EXPECT_TRUE(Exists(part));
+  }
 }
 
 // Names that code page 949 cannot hold, from outside: a program folder with an emoji, and an

@@ -85,7 +85,7 @@ bool StartChild(const std::basic_string<Char>& commandLine, const std::basic_str
 }
 
 ChildResult DriveChild(PROCESS_INFORMATION pi, ChildResult result, DWORD timeoutMs,
-                       int closeAfterBoxes);
+                       int closeAfterBoxes, const std::function<bool()>& killWhen = nullptr);
 
 }  // namespace
 
@@ -107,18 +107,33 @@ ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workDi
   return DriveChild(pi, result, timeoutMs, closeAfterBoxes);
 }
 
+ChildResult RunChildKilledWhen(const std::wstring& commandLine, const std::wstring& workDir,
+                               const std::function<bool()>& killWhen, DWORD timeoutMs) {
+  ChildResult result;
+  PROCESS_INFORMATION pi = {};
+  if (!StartChild<wchar_t, STARTUPINFOW>(commandLine, workDir, ::CreateProcessW, &pi, &result))
+    return result;
+  return DriveChild(pi, result, timeoutMs, -1, killWhen);
+}
+
 namespace {
 
 ChildResult DriveChild(PROCESS_INFORMATION pi, ChildResult result, DWORD timeoutMs,
-                       int closeAfterBoxes) {
+                       int closeAfterBoxes, const std::function<bool()>& killWhen) {
   result.processId = pi.dwProcessId;
   ::CloseHandle(pi.hThread);
 
+  const DWORD pollMs = killWhen ? 1 : kPollMs;
   std::vector<HWND> answered;
   DWORD waited = 0;
   for (;;) {
-    if (::WaitForSingleObject(pi.hProcess, kPollMs) == WAIT_OBJECT_0) break;
-    waited += kPollMs;
+    if (::WaitForSingleObject(pi.hProcess, pollMs) == WAIT_OBJECT_0) break;
+    if (killWhen && killWhen()) {
+      result.killed = ::TerminateProcess(pi.hProcess, 255) != FALSE;
+      ::WaitForSingleObject(pi.hProcess, INFINITE);
+      break;
+    }
+    waited += pollMs;
     if (waited >= timeoutMs) {
       result.hung = true;
       ::TerminateProcess(pi.hProcess, 255);

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct ChildResult {
   DWORD exitCode = 0;
   std::vector<BoxSeen> boxes;
   bool mainWindowClosed = false;  // the driver closed the child's other windows
+  bool killed = false;            // ended by RunChildKilledWhen
 };
 
 // commandLine is passed to CreateProcessA as it is (quote the program's path yourself);
@@ -39,6 +41,12 @@ ChildResult RunChild(const std::string& commandLine, const std::string& workDir,
 // The same through CreateProcessW, for command lines and folders that code page 949 cannot hold.
 ChildResult RunChild(const std::wstring& commandLine, const std::wstring& workDir,
                      DWORD timeoutMs = 60000, int closeAfterBoxes = -1);
+
+// Runs the child as RunChild does (closeAfterBoxes < 0) and ends it abruptly with
+// TerminateProcess, as Task Manager or a crash would, as soon as `killWhen` says so; it is asked
+// every millisecond or so. A child that ends first is not killed (result.killed is false).
+ChildResult RunChildKilledWhen(const std::wstring& commandLine, const std::wstring& workDir,
+                               const std::function<bool()>& killWhen, DWORD timeoutMs = 60000);
 
 // Under Wine on a display without a window manager (our Xvfb), closing a box makes the X11
 // driver wait two seconds for the window manager to confirm that the window is gone, so every

@@ -53,7 +53,7 @@ TEST_F(TempDir, SaveFileReplacingReplacesAndLeavesNoTemporaryFile) {
   ASSERT_EQ(win::SaveFileReplacing(target.c_str(), "second", 6), 0u);
   EXPECT_EQ(Read(target), "second");
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir_ + "*.tmp").c_str(), &fd);
+  HANDLE h = FindFirstFileA((dir_ + "*.part").c_str(), &fd);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
@@ -94,7 +94,7 @@ TEST_F(TempDir, SaveFileReplacingThatFailsHalfWayLeavesThingsAsTheyWere) {
   EXPECT_FALSE(win::IsFile(fresh.c_str()));
   EXPECT_EQ(Read(existing), "old");
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir_ + "*.tmp").c_str(), &fd);
+  HANDLE h = FindFirstFileA((dir_ + "*.part").c_str(), &fd);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }

@@ -9,6 +9,7 @@
 #include "win32/File.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"
+#include "win32/TemporaryFile.h"
 #include "win32/Text.h"
 
 namespace {
@@ -75,9 +76,15 @@ class WideFolder : public ::testing::Test {
     EXPECT_TRUE(f.Read(s.data(), s.size()));
     return s;
   }
+  // The size of a file, also of one open for writing; -1 for none.
+  int64_t SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return -1;
+    return static_cast<int64_t>(d.nFileSizeHigh) << 32 | d.nFileSizeLow;
+  }
   bool AnyTemporaryFile(const std::wstring& folder) {
     WIN32_FIND_DATAW fd;
-    std::wstring pattern = L"\\\\?\\" + folder + L"*.tmp";
+    std::wstring pattern = L"\\\\?\\" + folder + L"*.part";
     HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return false;
     FindClose(h);
@@ -149,16 +156,51 @@ TEST_F(WideFolder, StreamingSaveCommitsOrLeavesThingsAsTheyWere) {
   SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A writer that goes out of scope uncommitted abandons its file.
+// Until it is committed the file is written under "<name>.part" and the target's name is not
+// taken; a writer that goes out of scope uncommitted removes its file.
 TEST_F(WideFolder, AnUncommittedWriterRemovesItsFile) {
   std::wstring target = dir_ + L"gone.bin";
   {
     win::SafeFileWriter out;
     ASSERT_EQ(out.Open(target.c_str()), 0u);
     ASSERT_EQ(out.Write("abc", 3), 0u);
-    EXPECT_TRUE(win::IsFile(target.c_str()));
+    EXPECT_FALSE(win::IsFile(target.c_str()));
+    EXPECT_EQ(SizeOf(target + L".part"), 3);
   }
   EXPECT_FALSE(win::IsFile(target.c_str()));
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
+}
+
+// The temporary name: the target's name and ".part"; where that is taken (here by a file a
+// killed run left behind, and by a folder), a counter before the suffix; a name too long for
+// one component is cut short, never inside a surrogate pair. What was there stays untouched.
+TEST_F(WideFolder, TemporaryNamesSayWhatTheyAreAndNeverTakeAnotherFile) {
+  std::wstring target = dir_ + L"\xBC31\xC5C5.bin";
+  ASSERT_EQ(win::SaveFileReplacing((target + L".part").c_str(), "left by a kill", 14), 0u);
+  ASSERT_TRUE(win::ForceDirectories((target + L" (2).part").c_str()));
+  {
+    win::SafeFileWriter out;
+    ASSERT_EQ(out.Open(target.c_str()), 0u);
+    ASSERT_EQ(out.Write("whole", 5), 0u);
+    EXPECT_EQ(SizeOf(target + L" (3).part"), 5);
+    ASSERT_EQ(out.Commit(), 0u);
+  }
+  EXPECT_EQ(Read(target), "whole");
+  EXPECT_EQ(Read(target + L".part"), "left by a kill");
+  EXPECT_TRUE(win::IsFolder((target + L" (2).part").c_str()));
+  EXPECT_FALSE(win::IsFile((target + L" (3).part").c_str()));
+
+  // 251 units ending in an emoji (a surrogate pair): ".part" does not fit after all of it.
+  std::wstring longName = std::wstring(249, L'n') + L"\xD83D\xDE00";
+  std::wstring longTarget = dir_ + longName;
+  wchar_t temp[win::kMaxPathLength + 1];
+  win::File f = win::CreateFileBeside(longTarget.c_str(), win::kPartSuffix, temp);
+  ASSERT_TRUE(f.valid()) << GetLastError();
+  EXPECT_EQ(std::wstring(temp), dir_ + std::wstring(249, L'n') + L".part");
+  ASSERT_TRUE(f.Write("x", 1));
+  ASSERT_TRUE(f.Rename(longTarget.c_str(), false));
+  f.Close();
+  EXPECT_EQ(Read(longTarget), "x");
 }
 
 }  // namespace
