@@ -222,7 +222,7 @@ RunResult Compress(std::vector<archiver::CompressEntry> rows, const std::wstring
   settings.workers = workers;
   double start = Seconds();
   double cpuStart = ProcessCpuSeconds();
-  archiver::CompressRun run(nullptr, settings, std::move(rows));
+  archiver::CompressRun run(settings, std::move(rows));
   run.Start();
   RunResult r = Drive(run);
   r.seconds = Seconds() - start;
@@ -262,7 +262,7 @@ RunResult Extract(const std::wstring& archivePath, const std::wstring& folder, s
   settings.archivePath = archivePath;
   settings.extractFolder = folder;
   settings.workers = workers;
-  archiver::ExtractRun run(nullptr, settings, std::move(entries));
+  archiver::ExtractRun run(settings, std::move(entries));
   run.Start();
   r = Drive(run);
   r.seconds = Seconds() - start;

@@ -1,6 +1,5 @@
 #include "archiver/runs/CompressRun.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "archiver/text/ErrorText.h"
@@ -28,7 +27,6 @@ DWORD LastErrorOr(DWORD fallback) {
 struct CompressRun::Row {
   explicit Row(CompressEntry e) : entry(std::move(e)) {}
   CompressEntry entry;
-  enum State { Pending, Working, Done } state = Pending;
   // What the worker found, for the head to record.
   bool file = false;       // a FILE line; else a DIRECTORY line
   bool leftOut = false;    // the file could not be compressed: `message`, no line
@@ -40,9 +38,6 @@ struct CompressRun::Row {
   std::unique_ptr<Spill> spill;  // its output while it was not at the head
   bool direct = false;           // its worker took the token and appended as it went
   int64_t offset = 0;            // where its block starts
-  size_t spillMemory = 0;        // counted in aheadMemory_
-  bool ahead = false;            // counted in ahead_
-  size_t memoryAllowed = 0;      // of its spill
 };
 
 // Appends to the archive; the holder of the token only.
@@ -61,14 +56,7 @@ class CompressRun::HeadSink : public kbp::ByteSink {
   HeadSink(CompressRun& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
 
   bool Write(const void* data, size_t n) override {
-    if (!row_.direct) {
-      bool take;
-      {
-        Locked hold(run_.lock_);
-        take = run_.TakeTokenLocked(index_);
-      }
-      if (take && !BecomeDirect()) return false;
-    }
+    if (!row_.direct && run_.TakeTokenForRow(index_) && !BecomeDirect()) return false;
     if (row_.direct) {
       if (run_.WriteArchive(data, n)) return true;
       error_ = LastErrorOr(ERROR_WRITE_FAULT);
@@ -98,19 +86,9 @@ class CompressRun::HeadSink : public kbp::ByteSink {
   DWORD error_ = 0;
 };
 
-class CompressRun::Observer : public kbp::CodecObserver {
- public:
-  Observer(CompressRun& run, size_t index, int64_t total) : run_(run), index_(index), total_(total) {}
-  void Progress(int64_t consumed) override { run_.Progress(index_, consumed, total_); }
-
- private:
-  CompressRun& run_;
-  size_t index_;
-  int64_t total_;
-};
-
-CompressRun::CompressRun(HWND window, CompressSettings settings, std::vector<CompressEntry> entries)
-    : Run(window), settings_(std::move(settings)) {
+CompressRun::CompressRun(CompressSettings settings, std::vector<CompressEntry> entries)
+    : Run(entries.size(), true, {kMaxAhead, kAheadMemory}, settings.workers),
+      settings_(std::move(settings)) {
   folder_ = settings_.archivePath.substr(0, win::FolderPartLength(settings_.archivePath.c_str()));
   archive_ = win::File::Create(settings_.archivePath.c_str(), win::File::Share::None);
   if (!archive_.valid())
@@ -120,93 +98,31 @@ CompressRun::CompressRun(HWND window, CompressSettings settings, std::vector<Com
 
 CompressRun::~CompressRun() = default;
 
-void CompressRun::Start() {
-  size_t n = ChooseWorkerCount(settings_.workers, rows_.size());
-  {
-    Locked hold(lock_);
-    live_ = n;
-  }
-  StartWorkers(n);
-  if (size_t missing = n - WorkerCount()) {
-    bool last = false;
-    {
-      Locked hold(lock_);
-      live_ -= missing;
-      last = live_ == 0;
-    }
-    if (last) PutEnding();
-  }
-}
-
 bool CompressRun::Add(std::vector<CompressEntry> entries) {
-  {
-    Locked hold(lock_);
-    if (finished_ || failed_ || cancel_.load()) return false;
+  return AddRows(entries.size(), [&] {
     for (CompressEntry& e : entries) rows_.push_back(std::make_unique<Row>(std::move(e)));
-  }
-  WakeWorkers();
-  return true;
+  });
 }
 
-bool CompressRun::TakeTokenLocked(size_t index) {
-  if (token_ || head_ != index || failed_) return false;
-  token_ = true;
-  return true;
+CompressRun::Row& CompressRun::RowAt(size_t index) {
+  // Rows may be added meanwhile, which moves the pointers, not the rows.
+  Locked hold(lock_);
+  return *rows_[index];
 }
 
 void CompressRun::WorkerMain() {
   kbp::EntryDeflater deflater;
   std::vector<char> piece(kbp::kChunkSize);
-  for (;;) {
-    size_t index = 0;
-    Row* row = nullptr;
-    {
-      Locked hold(lock_);
-      // Rows may still be dropped until the head has passed the last one; a worker too far
-      // ahead of the head waits for it.
-      while (!finished_ && !failed_ && !cancel_.load() &&
-             (nextClaim_ >= rows_.size() || ahead_ >= kMaxAhead))
-        ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
-      if (finished_ || failed_ || cancel_.load()) break;
-      index = nextClaim_++;
-      row = rows_[index].get();
-      row->state = Row::Working;
-      row->memoryAllowed = aheadMemory_ < kAheadMemory ? Spill::kMemoryBytes : 0;
-    }
-    CompressRow(index, deflater, piece);
-    bool advance = false;
-    {
-      Locked hold(lock_);
-      row->state = Row::Done;
-      if (row->direct || TakeTokenLocked(index)) {
-        advance = true;
-      } else {
-        row->ahead = true;
-        ++ahead_;
-        if (row->spill) {
-          row->spillMemory = row->spill->MemoryBytes();
-          aheadMemory_ += row->spillMemory;
-        }
-      }
-    }
-    if (advance) AdvanceHead();
-  }
-  bool last = false;
-  {
-    Locked hold(lock_);
-    last = --live_ == 0;
-  }
-  if (last) PutEnding();
+  WorkRows([&](size_t index, bool memoryToSpare) {
+    return CompressRow(index, memoryToSpare, deflater, piece);
+  });
 }
 
-void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::vector<char>& piece) {
-  Row* row;
-  {
-    Locked hold(lock_);
-    row = rows_[index].get();
-  }
+size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, kbp::EntryDeflater& deflater,
+                                std::vector<char>& piece) {
+  Row* row = &RowAt(index);
   const std::wstring& source = row->entry.source;
-  if (row->entry.folder) return;  // a folder line
+  if (row->entry.folder) return 0;  // a folder line
   // Others may read the file meanwhile, but not write it. A file that has gone since it was
   // listed (or become a folder) cannot be opened, and is left out like any unreadable file.
   win::File file = win::File::OpenRead(source.c_str(), win::File::Share::ReadOnly);
@@ -215,14 +131,14 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
     row->leftOut = true;
     row->message = file.valid() ? CannotReadText(ShownPath(source), ::GetLastError())
                                 : CannotOpenText(ShownPath(source), ::GetLastError());
-    return;
+    return 0;
   }
   row->file = true;
   Put({RunEvent::RowText, index, kSubStatus, kStatusCompressing});
 
-  row->spill = std::make_unique<Spill>(folder_, row->memoryAllowed);
+  row->spill = std::make_unique<Spill>(folder_, memoryToSpare ? Spill::kMemoryBytes : 0);
   HeadSink sink(*this, index, *row);
-  Observer observer(*this, index, total);
+  RowObserver observer(*this, index, total);
   kbp::Error error = deflater.Start(&sink, &observer);
   DWORD readError = 0;
   bool cancelled = false;
@@ -232,7 +148,7 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
     // an empty file included.
     int64_t done = 0;
     for (;;) {
-      if (cancel_.load()) {
+      if (CancelRequested()) {
         cancelled = true;
         break;
       }
@@ -274,22 +190,12 @@ void CompressRun::CompressRow(size_t index, kbp::EntryDeflater& deflater, std::v
         Fail(CoreErrorText(error, ShownPath(source)));
       }
     }
-    return;
+    return 0;
   }
   row->size = total;
   row->stored = deflater.Produced();
   row->ratio = FormatRatio(ratio);
-}
-
-void CompressRun::Progress(size_t index, int64_t consumed, int64_t total) {
-  // The report of the finished row sets 100 itself.
-  if (total <= 0 || consumed >= total) return;
-  {
-    Locked hold(lock_);
-    if (head_ != index) return;
-  }
-  Inbox().SetGauge(static_cast<int>(
-      std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
+  return row->spill ? row->spill->MemoryBytes() : 0;
 }
 
 bool CompressRun::WriteArchive(const void* data, size_t n) {
@@ -304,79 +210,38 @@ bool CompressRun::WriteArchive(const void* data, size_t n) {
   return true;
 }
 
-void CompressRun::AdvanceHead() {
-  for (;;) {
-    Row* row = nullptr;
-    size_t index = 0;
-    {
-      Locked hold(lock_);
-      if (failed_ || (head_ < rows_.size() && (cancel_.load() || rows_[head_]->state != Row::Done))) {
-        // The worker of the head row takes the token over at its next piece or at its end.
-        token_ = false;
-        ::WakeAllConditionVariable(&wake_);
-        return;
-      }
-      if (head_ >= rows_.size()) {
-        finished_ = true;
-        break;
-      }
-      index = head_;
-      row = rows_[index].get();
-      aheadMemory_ -= row->spillMemory;
-      row->spillMemory = 0;
-      if (row->ahead) {
-        row->ahead = false;
-        --ahead_;
-      }
+bool CompressRun::CommitHeadRow(size_t index) {
+  Row* row = &RowAt(index);
+  if (row->stopped) return false;
+  if (row->file && !row->direct) {
+    row->offset = archiveEnd_;
+    ArchiveSink archive([this](const void* d, size_t n) { return WriteArchive(d, n); });
+    if (!row->spill->CopyTo(archive)) {
+      DWORD e = row->spill->error() ? row->spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
+      Fail(CannotWriteText(ShownPath(settings_.archivePath), e));
+      return false;
     }
-    if (row->stopped) {
-      Locked hold(lock_);
-      token_ = false;
-      return;
-    }
-    if (row->file && !row->direct) {
-      row->offset = archiveEnd_;
-      ArchiveSink archive([this](const void* d, size_t n) { return WriteArchive(d, n); });
-      if (!row->spill->CopyTo(archive)) {
-        DWORD e = row->spill->error() ? row->spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
-        Fail(CannotWriteText(ShownPath(settings_.archivePath), e));
-        Locked hold(lock_);
-        token_ = false;
-        return;
-      }
-    }
-    row->spill.reset();
-    if (row->leftOut) {
-      ++leftOut_;
-      if (leftOut_ <= kShownFailures) Put({RunEvent::Error, index, 0, WithFullStop(row->message)});
-    } else if (row->file) {
-      kbp::AddIndexLine(index_, {"FILE", row->entry.caption, std::to_string(row->offset),
-                                 std::to_string(row->size), std::to_string(row->stored),
-                                 row->ratio});
-      Put({RunEvent::RowText, index, kSubSize,
-           row->entry.sizeText + " / " + FormatByteSize(static_cast<double>(row->stored))});
-      Put({RunEvent::RowText, index, kSubStatus, kStatusCompressed + row->ratio});
-      Inbox().SetGauge(100);
-    } else {
-      kbp::AddIndexLine(index_, {"DIRECTORY", row->entry.caption, "-", "0", "0", "0"});
-      Put({RunEvent::RowText, index, kSubStatus, "-"});
-    }
-    Locked hold(lock_);
-    ++head_;
-    ::WakeAllConditionVariable(&wake_);
   }
-  // The head has passed the last row: no row is taken any more, and nobody else writes.
-  try {
-    FinishArchive();
-  } catch (...) {
-    Fail(CurrentExceptionText());
+  row->spill.reset();
+  if (row->leftOut) {
+    ++leftOut_;
+    if (leftOut_ <= kShownFailures) Put({RunEvent::Error, index, 0, WithFullStop(row->message)});
+  } else if (row->file) {
+    kbp::AddIndexLine(index_, {"FILE", row->entry.caption, std::to_string(row->offset),
+                               std::to_string(row->size), std::to_string(row->stored),
+                               row->ratio});
+    Put({RunEvent::RowText, index, kSubSize,
+         row->entry.sizeText + " / " + FormatByteSize(static_cast<double>(row->stored))});
+    Put({RunEvent::RowText, index, kSubStatus, kStatusCompressed + row->ratio});
+    Inbox().SetGauge(100);
+  } else {
+    kbp::AddIndexLine(index_, {"DIRECTORY", row->entry.caption, "-", "0", "0", "0"});
+    Put({RunEvent::RowText, index, kSubStatus, "-"});
   }
-  Locked hold(lock_);
-  token_ = false;
-  ::WakeAllConditionVariable(&wake_);
+  return true;
 }
 
-void CompressRun::FinishArchive() {
+void CompressRun::FinishAfterLastRow() {
   std::string text = index_ ? kbp::IndexText(*index_) : std::string();
   kbp::ByteBuffer block;
   if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
@@ -397,12 +262,11 @@ void CompressRun::FinishArchive() {
 }
 
 void CompressRun::PutEnding() {
-  // Every worker is out: the archive is this thread's alone.
   archive_.Close();
   if (Silent()) return;
-  if (failed_) {
-    Put({RunEvent::Error, 0, 0, WithFullStop(failure_)});
-  } else if (finished_) {
+  if (Failed()) {
+    Put({RunEvent::Error, 0, 0, WithFullStop(Failure())});
+  } else if (Finished()) {
     Put({RunEvent::Message, 0, 0, CompressDoneText(leftOut_)});
     Put(RunEvent::StartExplorer(folder_, folder_));
     Put({RunEvent::Close});

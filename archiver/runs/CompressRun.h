@@ -10,7 +10,8 @@
 // spilled blocks of rows already done, records the index lines (folder rows too) and the row
 // texts, and stops at a row still being compressed, whose worker takes the token over at its
 // next piece. After the last row the token holder writes the index block and the trailer, and
-// the self-extractor when one was asked for.
+// the self-extractor when one was asked for. The claiming, the head, the token and the limits
+// are Run's (see Run.h); this run says how to compress a row and how to commit it.
 //
 // Memory: per worker one deflater (about 270 KB), one read piece and at most a megabyte of
 // spill in memory; rows done ahead of the head keep at most kAheadMemory in memory all together,
@@ -63,12 +64,9 @@ class CompressRun : public Run {
   static constexpr size_t kMaxAhead = 1024;
 
   // Creates the archive (replacing a file of that name); throws AppError when it cannot.
-  // `window` receives the run's events (null: the caller drains the inbox).
-  CompressRun(HWND window, CompressSettings settings, std::vector<CompressEntry> entries);
+  CompressRun(CompressSettings settings, std::vector<CompressEntry> entries);
   ~CompressRun() override;
 
-  // Starts the workers.
-  void Start();
   // Rows dropped during the run; false when the run has passed its last row already (they are
   // then not compressed).
   bool Add(std::vector<CompressEntry> entries);
@@ -79,39 +77,29 @@ class CompressRun : public Run {
  private:
   struct Row;
   class HeadSink;
-  class Observer;
 
   void WorkerMain() override;
-  // Compresses one row (the source is a file, opened); reports failures into the row.
-  void CompressRow(size_t index, kbp::EntryDeflater& deflater, std::vector<char>& piece);
-  // Under the lock: takes the token when `index` is the head and the token is free.
-  bool TakeTokenLocked(size_t index);
-  // With the token: moves the head over rows that are done; gives the token back at a row
-  // still being compressed, or finishes the archive after the last row.
-  void AdvanceHead();
+  // Compresses one row (the source is a file, opened); reports failures into the row. Returns
+  // what its spill keeps in memory.
+  size_t CompressRow(size_t index, bool memoryToSpare, kbp::EntryDeflater& deflater,
+                     std::vector<char>& piece);
+  // With the token: appends the row's block (unless it was written straight in), records its
+  // index line and shows its texts.
+  bool CommitHeadRow(size_t index) override;
   // With the token: appends, through the write seam.
   bool WriteArchive(const void* data, size_t n);
-  // With the token, the lock not held: the index block, the trailer, the self-extractor.
-  void FinishArchive();
-  // The last worker out puts the run's last events.
-  void PutEnding();
-  // The gauge follows the head row.
-  void Progress(size_t index, int64_t consumed, int64_t total);
+  // With the token: the index block, the trailer, the self-extractor.
+  void FinishAfterLastRow() override;
+  void PutEnding() override;
+  Row& RowAt(size_t index);
 
   CompressSettings settings_;
   std::wstring folder_;  // of the archive, with its trailing backslash (spills go there)
   win::File archive_;
 
-  std::vector<std::unique_ptr<Row>> rows_;
-  size_t nextClaim_ = 0;
-  size_t head_ = 0;
-  bool token_ = false;          // someone holds the archive
-  bool finished_ = false;       // the head passed the last row: no more rows are taken
-  size_t aheadMemory_ = 0;      // spilled memory of rows done ahead of the head
-  size_t ahead_ = 0;            // rows done ahead of the head
-  size_t live_ = 0;             // workers not yet out
-  size_t leftOut_ = 0;          // files that could not be compressed
-  int64_t archiveEnd_ = 0;      // with the token
+  std::vector<std::unique_ptr<Row>> rows_;  // grows under the run's lock
+  size_t leftOut_ = 0;                      // files that could not be compressed
+  int64_t archiveEnd_ = 0;                  // with the token
   std::unique_ptr<kbp::StringList> index_;  // with the token
 };
 

@@ -1,6 +1,5 @@
 #include "archiver/runs/ExtractRun.h"
 
-#include <cmath>
 
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/Messages.h"
@@ -18,7 +17,6 @@ struct ExtractRun::Row {
   Row(ExtractEntry e, size_t i) : entry(std::move(e)), index(i) {}
   ExtractEntry entry;
   size_t index;
-  enum State { Pending, Working, Done } state = Pending;
   enum Outcome {
     Written,        // the file waits in `writer` to be committed
     FolderMade,
@@ -31,7 +29,6 @@ struct ExtractRun::Row {
   std::string message;
   std::unique_ptr<win::SafeFileWriter> writer;
   std::atomic<int64_t> produced{0};
-  bool waiting = false;  // counted in waiting_
 };
 
 // The entry's bytes into its file; remembers why a write failed.
@@ -51,20 +48,9 @@ class ExtractRun::TargetSink : public kbp::ByteSink {
   std::atomic<int64_t>& produced_;
 };
 
-class ExtractRun::Observer : public kbp::CodecObserver {
- public:
-  Observer(ExtractRun& run, size_t index, int64_t total) : run_(run), index_(index), total_(total) {}
-  bool StopRequested() override { return run_.cancel_.load(); }
-  void Progress(int64_t consumed) override { run_.Progress(index_, consumed, total_); }
-
- private:
-  ExtractRun& run_;
-  size_t index_;
-  int64_t total_;
-};
-
-ExtractRun::ExtractRun(HWND window, ExtractSettings settings, std::vector<ExtractEntry> entries)
-    : Run(window), settings_(std::move(settings)) {
+ExtractRun::ExtractRun(ExtractSettings settings, std::vector<ExtractEntry> entries)
+    : Run(entries.size(), false, {kMaxWaiting, 0}, settings.workers),
+      settings_(std::move(settings)) {
   shownFolder_ = ShownPath(settings_.extractFolder);
   for (size_t i = 0; i < entries.size(); ++i)
     rows_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
@@ -72,34 +58,8 @@ ExtractRun::ExtractRun(HWND window, ExtractSettings settings, std::vector<Extrac
 
 ExtractRun::~ExtractRun() = default;
 
-void ExtractRun::Start() {
-  size_t n = ChooseWorkerCount(settings_.workers, rows_.size());
-  {
-    Locked hold(lock_);
-    live_ = n;
-    // An index without lines ends as after its last row.
-    finished_ = rows_.empty();
-  }
-  StartWorkers(n);
-  if (size_t missing = n - WorkerCount()) {
-    bool last = false;
-    {
-      Locked hold(lock_);
-      live_ -= missing;
-      last = live_ == 0;
-    }
-    if (last) PutEnding();
-  }
-}
-
 std::string ExtractRun::ShownTarget(const Row& row) const {
   return shownFolder_ + row.entry.caption;
-}
-
-bool ExtractRun::TakeTokenLocked(size_t index) {
-  if (token_ || head_ != index || failed_) return false;
-  token_ = true;
-  return true;
 }
 
 void ExtractRun::WorkerMain() {
@@ -108,37 +68,10 @@ void ExtractRun::WorkerMain() {
   win::File archive = win::File::OpenRead(settings_.archivePath.c_str(), win::File::Share::All);
   if (!archive.valid()) Fail(CannotOpenText(ShownPath(settings_.archivePath), ::GetLastError()));
   win::FileSource source(archive);
-  for (;;) {
-    Row* row = nullptr;
-    {
-      Locked hold(lock_);
-      while (!failed_ && !cancel_.load() && nextClaim_ < rows_.size() && waiting_ >= kMaxWaiting)
-        ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
-      if (failed_ || cancel_.load() || nextClaim_ >= rows_.size()) break;
-      row = rows_[nextClaim_++].get();
-      row->state = Row::Working;
-    }
-    ExtractRow(*row, inflater, source);
-    bool advance = false;
-    {
-      Locked hold(lock_);
-      row->state = Row::Done;
-      if (TakeTokenLocked(row->index)) {
-        advance = true;
-      } else {
-        row->waiting = true;
-        ++waiting_;
-      }
-    }
-    if (advance) AdvanceHead();
-  }
-  archive.Close();
-  bool last = false;
-  {
-    Locked hold(lock_);
-    last = --live_ == 0;
-  }
-  if (last) PutEnding();
+  WorkRows([&](size_t index, bool) -> size_t {
+    ExtractRow(*rows_[index], inflater, source);
+    return 0;
+  });
 }
 
 void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive) {
@@ -179,7 +112,7 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
     return;
   }
   TargetSink sink(*row.writer, row.produced);
-  Observer observer(*this, row.index, e.stored);
+  RowObserver observer(*this, row.index, e.stored);
   kbp::IndexEntry entry{kbp::EntryKind::File, kbp::Span(e.caption.data(), e.caption.size()),
                         e.offset, e.size, e.stored};
   kbp::Error error = kbp::InflateEntryTo(inflater, archive, settings_.where, entry, sink, &observer);
@@ -204,85 +137,46 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
   }
 }
 
-void ExtractRun::Progress(size_t index, int64_t consumed, int64_t total) {
-  if (total <= 0 || consumed >= total) return;
-  {
-    Locked hold(lock_);
-    if (head_ != index) return;
+bool ExtractRun::CommitHeadRow(size_t index) {
+  Row& row = *rows_[index];
+  switch (row.outcome) {
+    case Row::Written:
+      if (DWORD error = row.writer->Commit()) {
+        row.outcome = Row::NotWritten;
+        row.message = CannotCreateText(ShownTarget(row), error);
+      } else {
+        Inbox().SetGauge(100);
+      }
+      row.writer.reset();
+      break;
+    case Row::Damaged:
+      Fail(row.message);
+      return false;
+    case Row::Stopped:
+      return false;
+    case Row::FolderMade:
+    case Row::Refused:
+    case Row::FolderNotMade:
+    case Row::NotWritten:
+      break;
   }
-  Inbox().SetGauge(static_cast<int>(
-      std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
-}
-
-void ExtractRun::AdvanceHead() {
-  for (;;) {
-    Row* row = nullptr;
-    {
-      Locked hold(lock_);
-      if (failed_ || (head_ < rows_.size() && (cancel_.load() || rows_[head_]->state != Row::Done))) {
-        token_ = false;
-        ::WakeAllConditionVariable(&wake_);
-        return;
-      }
-      if (head_ >= rows_.size()) {
-        finished_ = true;
-        token_ = false;
-        ::WakeAllConditionVariable(&wake_);
-        return;
-      }
-      row = rows_[head_].get();
-      if (row->waiting) {
-        row->waiting = false;
-        --waiting_;
-      }
-    }
-    const size_t shownRow = settings_.firstRow + row->index;
-    switch (row->outcome) {
-      case Row::Written:
-        if (DWORD error = row->writer->Commit()) {
-          row->outcome = Row::NotWritten;
-          row->message = CannotCreateText(ShownTarget(*row), error);
-        } else {
-          Inbox().SetGauge(100);
-        }
-        row->writer.reset();
-        break;
-      case Row::Damaged:
-        Fail(row->message);
-        break;
-      case Row::Stopped: {
-        Locked hold(lock_);
-        token_ = false;
-        return;
-      }
-      default:
-        break;
-    }
-    if (row->outcome == Row::Damaged) {
-      Locked hold(lock_);
-      token_ = false;
-      return;
-    }
-    if (row->outcome == Row::Refused || row->outcome == Row::FolderNotMade ||
-        row->outcome == Row::NotWritten) {
-      ++notExtracted_;
-      if (notExtracted_ <= kShownFailures) Put({RunEvent::Message, shownRow, 0, row->message});
-    }
-    Locked hold(lock_);
-    ++head_;
-    ::WakeAllConditionVariable(&wake_);
+  if (row.outcome != Row::Written && row.outcome != Row::FolderMade) {
+    ++notExtracted_;
+    if (notExtracted_ <= kShownFailures)
+      Put({RunEvent::Message, settings_.firstRow + index, 0, row.message});
   }
+  return true;
 }
 
 void ExtractRun::PutEnding() {
-  // Every worker is out. Entries not committed are removed with their writers.
-  size_t cancelledRow = head_;
+  // Entries not committed are removed with their writers.
+  size_t cancelledRow = Head();
   int64_t produced = cancelledRow < rows_.size() ? rows_[cancelledRow]->produced.load() : 0;
   for (auto& row : rows_) row->writer.reset();
   if (Silent()) return;
-  if (failed_) {
-    Put({RunEvent::Error, 0, 0, WithFullStop(failure_)});
-  } else if (finished_) {
+  if (Failed()) {
+    Put({RunEvent::Error, 0, 0, WithFullStop(Failure())});
+  } else if (Finished()) {
     if (!settings_.single) {
       Put({RunEvent::Message, 0, 0, ExtractDoneText(notExtracted_)});
       const std::wstring& a = settings_.archivePath;

@@ -10,12 +10,12 @@
 // (or shows why it was not written) and moves on, so messages come in row order and a run that
 // is cancelled or meets a damaged entry leaves no entry behind a row that was not extracted.
 // Rows done ahead of the head wait with their file open, at most kMaxWaiting of them, beyond
-// which workers wait before claiming another row.
+// which workers wait before claiming another row. The claiming, the head, the token and the
+// limits are Run's (see Run.h); this run says how to extract a row and how to commit it.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,35 +48,27 @@ class ExtractRun : public Run {
  public:
   static constexpr size_t kMaxWaiting = 32;
 
-  ExtractRun(HWND window, ExtractSettings settings, std::vector<ExtractEntry> entries);
+  ExtractRun(ExtractSettings settings, std::vector<ExtractEntry> entries);
   ~ExtractRun() override;
-  void Start();
 
  private:
   struct Row;
   class TargetSink;
-  class Observer;
 
   void WorkerMain() override;
   void ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive);
+  // With the token: puts the row's file under its name for good, or shows why it was not
+  // written; a damaged entry ends the run.
+  bool CommitHeadRow(size_t index) override;
+  void PutEnding() override;
   // The path of a row as the boxes show it: the extraction folder and the entry's path.
   std::string ShownTarget(const Row& row) const;
-  bool TakeTokenLocked(size_t index);
-  void AdvanceHead();
-  void PutEnding();
-  void Progress(size_t index, int64_t consumed, int64_t total);
 
   ExtractSettings settings_;
   std::string shownFolder_;  // the extraction folder in code page 949
 
-  std::vector<std::unique_ptr<Row>> rows_;
-  size_t nextClaim_ = 0;
-  size_t head_ = 0;
-  bool token_ = false;
-  bool finished_ = false;
-  size_t waiting_ = 0;    // rows done ahead of the head
-  size_t live_ = 0;
-  size_t notExtracted_ = 0;
+  std::vector<std::unique_ptr<Row>> rows_;  // fixed from the start
+  size_t notExtracted_ = 0;                 // with the token
 };
 
 }  // namespace archiver

@@ -1,5 +1,6 @@
 #include "archiver/runs/Run.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "archiver/text/ErrorText.h"
@@ -8,20 +9,10 @@ namespace archiver {
 
 // ---- RunInbox ----
 
-void RunInbox::Notify() {
-  if (!window_) {
-    ::WakeAllConditionVariable(&wake_);
-    return;
-  }
-  if (posted_) return;
-  // When the window is gone the post fails; its run is being abandoned then.
-  posted_ = ::PostMessageA(window_, kMsgRunEvents, 0, 0) != FALSE;
-}
-
 void RunInbox::Put(RunEvent event) {
   Locked hold(lock_);
   events_.push_back(std::move(event));
-  Notify();
+  ::WakeAllConditionVariable(&wake_);
 }
 
 void RunInbox::SetGauge(int percent) {
@@ -29,7 +20,7 @@ void RunInbox::SetGauge(int percent) {
   if (percent == gauge_) return;
   gauge_ = percent;
   gaugeChanged_ = true;
-  Notify();
+  ::WakeAllConditionVariable(&wake_);
 }
 
 int RunInbox::Take(std::vector<RunEvent>* events) {
@@ -38,7 +29,6 @@ int RunInbox::Take(std::vector<RunEvent>* events) {
   events_.clear();
   int gauge = gaugeChanged_ ? gauge_ : -1;
   gaugeChanged_ = false;
-  posted_ = false;
   return gauge;
 }
 
@@ -47,7 +37,10 @@ void RunInbox::Wait(DWORD ms) {
   if (events_.empty() && !gaugeChanged_) ::SleepConditionVariableSRW(&wake_, &lock_, ms, 0);
 }
 
-// ---- Run ----
+// ---- Run: workers ----
+
+Run::Run(size_t rows, bool rowsMayGrow, Limits limits, size_t workers)
+    : rowsMayGrow_(rowsMayGrow), limits_(limits), requestedWorkers_(workers), marks_(rows) {}
 
 Run::~Run() {
   // Join must have run: a worker still running would use members that are gone.
@@ -65,9 +58,17 @@ size_t Run::ChooseWorkerCount(size_t requested, size_t rows) {
   return n > 0 ? n : 1;
 }
 
-void Run::StartWorkers(size_t count) {
+void Run::Start() {
+  size_t n;
+  {
+    Locked hold(lock_);
+    n = ChooseWorkerCount(requestedWorkers_, marks_.size());
+    live_ = n;
+    // Without rows, and none to come, the run ends as after its last row.
+    finished_ = !rowsMayGrow_ && marks_.empty();
+  }
   joined_ = false;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     win::UniqueHandle thread(::CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr));
     if (!thread.valid()) {
       DWORD error = ::GetLastError();
@@ -77,11 +78,32 @@ void Run::StartWorkers(size_t count) {
     }
     threads_.push_back(std::move(thread));
   }
+  if (size_t missing = n - threads_.size()) {
+    bool last;
+    {
+      Locked hold(lock_);
+      live_ -= missing;
+      last = live_ == 0;
+    }
+    if (last) PutEnding();
+  }
 }
 
 DWORD WINAPI Run::ThreadMain(void* self) {
-  static_cast<Run*>(self)->WorkerMain();
+  Run* run = static_cast<Run*>(self);
+  run->WorkerMain();
+  run->LeaveWorker();
   return 0;
+}
+
+void Run::LeaveWorker() {
+  bool last;
+  {
+    Locked hold(lock_);
+    last = --live_ == 0;
+  }
+  // Every worker is out: what is left is this thread's alone.
+  if (last) PutEnding();
 }
 
 void Run::Join() {
@@ -89,9 +111,165 @@ void Run::Join() {
   joined_ = true;
 }
 
+// ---- Run: cancel and failure ----
+
+void Run::Cancel() {
+  {
+    Locked hold(lock_);
+    cancel_.store(true);
+  }
+  WakeWorkers();
+}
+
+void Run::Abandon() {
+  silent_.store(true);
+  Cancel();
+}
+
+void Run::Fail(const std::string& text) {
+  {
+    Locked hold(lock_);
+    if (!failed_) {
+      failed_ = true;
+      failure_ = text;
+    }
+    cancel_.store(true);
+  }
+  WakeWorkers();
+}
+
 void Run::Put(RunEvent event) {
   if (!Silent()) inbox_.Put(std::move(event));
 }
+
+// ---- Run: the ordered rows ----
+
+bool Run::AddRows(size_t count, const std::function<void()>& append) {
+  {
+    Locked hold(lock_);
+    if (StoppingLocked()) return false;
+    append();
+    marks_.resize(marks_.size() + count);
+  }
+  WakeWorkers();
+  return true;
+}
+
+void Run::WorkRows(const RowWork& work) {
+  for (;;) {
+    size_t row;
+    bool memoryToSpare;
+    {
+      Locked hold(lock_);
+      // With no row left to claim, a worker waits while rows may still come; with rows to
+      // claim, it waits while it would run too far ahead of the head.
+      for (;;) {
+        if (StoppingLocked()) break;
+        bool rowLeft = nextClaim_ < marks_.size();
+        if (rowLeft ? ahead_ < limits_.maxAhead : !rowsMayGrow_) break;
+        ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+      }
+      if (StoppingLocked() || nextClaim_ >= marks_.size()) return;
+      row = nextClaim_++;
+      marks_[row].state = RowState::Working;
+      memoryToSpare = limits_.maxAheadBytes == 0 || aheadBytes_ < limits_.maxAheadBytes;
+    }
+    size_t keeps = work(row, memoryToSpare);
+    bool commit = false;
+    {
+      Locked hold(lock_);
+      RowMark& mark = marks_[row];
+      mark.state = RowState::Done;
+      if (tokenRow_ == row || TakeTokenLocked(row)) {
+        commit = true;
+      } else {
+        mark.ahead = true;
+        ++ahead_;
+        mark.aheadBytes = keeps;
+        aheadBytes_ += keeps;
+      }
+    }
+    if (commit) AdvanceHead();
+  }
+}
+
+bool Run::TakeTokenLocked(size_t row) {
+  if (token_ || head_ != row || failed_) return false;
+  token_ = true;
+  return true;
+}
+
+bool Run::TakeTokenForRow(size_t row) {
+  Locked hold(lock_);
+  if (!TakeTokenLocked(row)) return false;
+  tokenRow_ = row;
+  return true;
+}
+
+void Run::ReleaseToken() {
+  {
+    Locked hold(lock_);
+    token_ = false;
+    tokenRow_ = kNoRow;
+  }
+  // The head row's worker takes the token over at its next piece or at its end; workers held
+  // back by the rows ahead may claim again.
+  WakeWorkers();
+}
+
+void Run::AdvanceHead() {
+  for (;;) {
+    size_t row;
+    {
+      Locked hold(lock_);
+      if (failed_ || (head_ < marks_.size() &&
+                      (cancel_.load() || marks_[head_].state != RowState::Done)))
+        break;
+      if (head_ >= marks_.size()) {
+        // The head has passed the last row: no row is taken any more, and nobody else writes.
+        finished_ = true;
+        row = kNoRow;
+      } else {
+        row = head_;
+        RowMark& mark = marks_[row];
+        aheadBytes_ -= mark.aheadBytes;
+        mark.aheadBytes = 0;
+        if (mark.ahead) {
+          mark.ahead = false;
+          --ahead_;
+        }
+      }
+    }
+    if (row == kNoRow) {
+      try {
+        FinishAfterLastRow();
+      } catch (...) {
+        Fail(CurrentExceptionText());
+      }
+      break;
+    }
+    if (!CommitHeadRow(row)) break;
+    {
+      Locked hold(lock_);
+      ++head_;
+    }
+    WakeWorkers();
+  }
+  ReleaseToken();
+}
+
+void Run::Progress(size_t row, int64_t consumed, int64_t total) {
+  // The commit of the row sets 100 itself.
+  if (total <= 0 || consumed >= total) return;
+  {
+    Locked hold(lock_);
+    if (head_ != row) return;
+  }
+  inbox_.SetGauge(static_cast<int>(
+      std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
+}
+
+// ---- Drivers without a window ----
 
 void DriveToEnd(Run& run, const std::function<void(const RunEvent&)>& onEvent,
                 const std::function<void(int)>& onGauge) {
@@ -107,18 +285,6 @@ void DriveToEnd(Run& run, const std::function<void(const RunEvent&)>& onEvent,
     }
   }
   run.Join();
-}
-
-void Run::Fail(const std::string& text) {
-  {
-    Locked hold(lock_);
-    if (!failed_) {
-      failed_ = true;
-      failure_ = text;
-    }
-  }
-  cancel_.store(true);
-  WakeWorkers();
 }
 
 }  // namespace archiver

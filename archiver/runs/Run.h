@@ -9,33 +9,48 @@
 //
 //   window's thread                          workers (up to one per processor)
 //   ---------------                          ---------------------------------
-//   Start: the workers are created   ---->   each claims the next row, works on it in pieces
-//   Cancel: an atomic flag           ---->   looked at before every piece
-//                                            results are put in row order into the inbox
-//   kMsgRunEvents / the drain timer  <----   RunInbox::Put (posts once while unanswered)
-//   Take: row texts, boxes, gauge            RunInbox::SetGauge (the latest value only)
+//   Start: the workers are created   ---->   each claims the next row and works it in pieces
+//   Cancel: a flag set under the     ---->   looked at before every piece
+//     run's lock, with a wake-up
+//                                            the head row is committed, in row order; what
+//                                            it says is put into the inbox
+//   the drain timer: Take            <----   RunInbox::Put, RunInbox::SetGauge (latest wins)
+//     row texts, boxes, gauge
 //   the Ended event: Join (the workers
 //     are about to end), run released
+//
+// The ordered rows. Rows are claimed in order by whichever worker is free, and worked at the
+// same time; they are committed strictly in row order. The row next in that order is the head.
+// Committing needs the token (for a compression: the archive file): whoever finds a row done
+// and at the head takes the token and commits rows from the head on, until it meets a row not
+// done yet; it then gives the token back (always with a wake-up), and that row's worker takes
+// it over when its row is done (a compression's head row also takes it at its next piece, to
+// write straight into the archive). Rows done ahead of the head wait: at most `maxAhead` of them
+// (and, for what they keep in memory, `maxAheadBytes` all together), beyond which workers wait
+// before claiming another. After the last row the token holder finishes the run's output. The
+// last worker out puts the run's last events. A derived run says only how to work one row
+// (WorkRows' callback) and how to commit the head row (CommitHeadRow).
 //
 // What crosses, and under which lock:
 //   - events (row texts, message and error boxes, the Explorer start, closing the window, the
 //     end of the run): the inbox's queue, under the inbox's lock. The run puts them in row
 //     order; the window takes them all at once and acts on them in that order.
 //   - the gauge value: a field of the inbox under the same lock; the latest value wins.
-//   - the cancel request: an atomic flag, set by the window, read by the workers.
-//   - the entries, and rows added during a run: under the run's own lock (see CompressRun.h,
-//     ExtractRun.h), taken by workers only and by the window only to add rows.
+//   - the cancel request and the first failure: under the run's lock (the flag is also atomic,
+//     for the looks between pieces).
+//   - the rows' order (claims, the head, the token, rows done ahead), and the rows added during a
+//     compression: under the run's lock, which workers wait on.
 //
 // Who waits for whom: the window never waits for a worker except in Join, which runs only after
 // the run's last event (the workers have nothing left to do) or after Cancel (they stop at their
 // next piece). A worker never waits for the window: Put does not block beyond the lock, and a
 // box open on the window holds no worker. Workers wait for one another only under the run's
-// lock, for the order of the archive (see CompressRun.h).
+// lock: for a row to claim, or for the head to catch up.
 //
-// The inbox posts one kMsgRunEvents when its queue goes from answered to waiting. The window
-// drains it at most fifty times a second: a message that comes sooner sets a timer instead,
-// and the post stays unanswered until the timer drains the queue. Without a window (tests, the
-// benchmark) a driver waits on the inbox (Wait) and takes the events itself.
+// The window polls the inbox with a timer while its run lives (fifty times a second). A timer
+// message comes after painting and input, so the window stays responsive however busy the
+// workers are; the timer is stopped while a drain shows a box, so drains never nest. Without a
+// window (tests, the benchmark) a driver waits on the inbox (Wait) and takes the events itself.
 //
 // A run object is destroyed only after Join: its destructor checks that its workers have ended
 // and stops the program when they have not, rather than waiting for threads that may still use
@@ -52,12 +67,10 @@
 #include <utility>
 #include <vector>
 
+#include "archive/EntryCodec.h"
 #include "win32/Handle.h"
 
 namespace archiver {
-
-// Posted to the window when events wait in its run's inbox.
-enum : UINT { kMsgRunEvents = (WM_USER + 10) };
 
 struct RunEvent {
   enum Kind {
@@ -86,8 +99,7 @@ struct RunEvent {
 
 class RunInbox {
  public:
-  // `window` receives kMsgRunEvents; null for a driver without a window.
-  explicit RunInbox(HWND window) : window_(window) {}
+  RunInbox() = default;
   RunInbox(const RunInbox&) = delete;
   RunInbox& operator=(const RunInbox&) = delete;
 
@@ -95,23 +107,18 @@ class RunInbox {
   void Put(RunEvent event);
   void SetGauge(int percent);
 
-  // Window side: moves the waiting events into *events (appended) and gives the gauge when it
-  // changed since the last Take (else -1). When nothing waits any more, the next Put posts
-  // again.
+  // Reader side: moves the waiting events into *events (appended) and gives the gauge when it
+  // changed since the last Take (else -1).
   int Take(std::vector<RunEvent>* events);
-  // For drivers without a window: until something waits, or `ms` passed.
+  // Until something waits, or `ms` passed.
   void Wait(DWORD ms);
 
  private:
-  void Notify();  // under the lock
-
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
-  HWND window_;
   std::vector<RunEvent> events_;
   int gauge_ = -1;
   bool gaugeChanged_ = false;
-  bool posted_ = false;  // kMsgRunEvents went out and was not answered yet
 };
 
 // A lock held for a scope.
@@ -126,7 +133,7 @@ class Locked {
   SRWLOCK& lock_;
 };
 
-// What both runs share: the inbox, the cancel flag and the worker threads.
+// The ordered-row machine that both runs share, with their inbox, cancel flag and workers.
 class Run {
  public:
   virtual ~Run();
@@ -134,10 +141,12 @@ class Run {
   Run& operator=(const Run&) = delete;
 
   RunInbox& Inbox() { return inbox_; }
+  // Starts the workers (see ChooseWorkerCount). Throws AppError when none can be started.
+  void Start();
   // Every worker stops at its next piece; the run then ends with its cancel message.
-  void Cancel() { cancel_.store(true); WakeWorkers(); }
+  void Cancel();
   // Closing the window: like Cancel, but the run shows nothing more.
-  void Abandon() { silent_.store(true); Cancel(); }
+  void Abandon();
   bool CancelRequested() const { return cancel_.load(); }
   // Waits until every worker has ended.
   void Join();
@@ -147,33 +156,110 @@ class Run {
   static size_t ChooseWorkerCount(size_t requested, size_t rows);
 
  protected:
-  explicit Run(HWND window) : inbox_(window) {}
-  // Starts `count` threads that run WorkerMain. Throws AppError when none can be started.
-  void StartWorkers(size_t count);
+  struct Limits {
+    size_t maxAhead;       // rows done ahead of the head
+    size_t maxAheadBytes;  // what they keep in memory, all together (0: no limit)
+  };
+  // `rows` rows to start with; `rowsMayGrow`: rows may be added (AddRows) until the head has
+  // passed the last one. `workers`: as ChooseWorkerCount's `requested`.
+  Run(size_t rows, bool rowsMayGrow, Limits limits, size_t workers);
+
+  // What a worker does with one claimed row, the run's lock not held. `memoryToSpare` tells
+  // whether rows done ahead of the head keep less than maxAheadBytes in memory. Returns what the
+  // row keeps in memory while it waits ahead of the head.
+  using RowWork = std::function<size_t(size_t row, bool memoryToSpare)>;
+  // The body of a worker: claims rows and works them until none is left, commits the head rows
+  // whenever it holds the token. Each derived WorkerMain sets up its own tools and calls this.
+  void WorkRows(const RowWork& work);
   virtual void WorkerMain() = 0;
-  // Wakes workers that wait under the run's lock (rows added, the run ended or cancelled).
-  void WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
+  // With the token, the lock not held: commits the head row. False when the run stops there
+  // (the row was stopped, or the run failed): the head stays.
+  virtual bool CommitHeadRow(size_t row) = 0;
+  // With the token, the lock not held, after the last row was committed. May throw: the run
+  // then fails with the exception's text.
+  virtual void FinishAfterLastRow() {}
+  // The last worker is out (nothing runs any more): the run's last events.
+  virtual void PutEnding() = 0;
+
+  // Rows dropped during the run, added by `append` (which grows the derived run's rows by
+  // `count`) under the run's lock; false (and nothing appended) when no row is taken any more.
+  bool AddRows(size_t count, const std::function<void()>& append);
+  // The head row's worker takes the token before its row is done, to write straight into the
+  // output; true when it holds it now.
+  bool TakeTokenForRow(size_t row);
+  // The gauge follows the head row: `consumed` of `total`.
+  void Progress(size_t row, int64_t consumed, int64_t total);
   // The run ends with an error: the first one is kept, and every worker stops.
   void Fail(const std::string& text);
   // Events that the window no longer wants (it is closing) are not put.
   void Put(RunEvent event);
   bool Silent() const { return silent_.load(); }
 
-  std::atomic<bool> cancel_{false};
-  // The run's lock: the derived run's entries and order, and the failure below. Workers wait on
-  // wake_ under it.
+  // Read once every worker is out (in PutEnding).
+  bool Finished() const { return finished_; }
+  bool Failed() const { return failed_; }
+  const std::string& Failure() const { return failure_; }
+  size_t Head() const { return head_; }
+
+  // Looks at the cancel flag, and stops the codec, between pieces.
+  class RowObserver : public kbp::CodecObserver {
+   public:
+    RowObserver(Run& run, size_t row, int64_t total) : run_(run), row_(row), total_(total) {}
+    bool StopRequested() override { return run_.CancelRequested(); }
+    void Progress(int64_t consumed) override { run_.Progress(row_, consumed, total_); }
+
+   private:
+    Run& run_;
+    size_t row_;
+    int64_t total_;
+  };
+
+  // The run's lock: the order below, and the derived run's rows while they may grow.
   SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
-  bool failed_ = false;  // under lock_
-  std::string failure_;  // under lock_: the text of the first failure
 
  private:
+  enum class RowState : unsigned char { Pending, Working, Done };
+  struct RowMark {
+    RowState state = RowState::Pending;
+    bool ahead = false;     // counted in ahead_
+    size_t aheadBytes = 0;  // counted in aheadBytes_
+  };
+  static constexpr size_t kNoRow = static_cast<size_t>(-1);
+
   static DWORD WINAPI ThreadMain(void* self);
+  // Under the lock: the run is stopping (cancelled or failed) or past its last row.
+  bool StoppingLocked() const { return finished_ || failed_ || cancel_.load(); }
+  // Under the lock: takes the token when `row` is the head and the token is free.
+  bool TakeTokenLocked(size_t row);
+  // With the token: commits rows from the head on; the token is given back at its end.
+  void AdvanceHead();
+  void ReleaseToken();
+  void WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
+  // A worker leaves; the last one out puts the ending.
+  void LeaveWorker();
 
   RunInbox inbox_;
+  std::atomic<bool> cancel_{false};
   std::atomic<bool> silent_{false};
+  const bool rowsMayGrow_;
+  const Limits limits_;
+  const size_t requestedWorkers_;
   std::vector<win::UniqueHandle> threads_;
   bool joined_ = true;
+
+  // Under lock_.
+  CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
+  std::vector<RowMark> marks_;
+  size_t nextClaim_ = 0;
+  size_t head_ = 0;
+  bool token_ = false;         // someone commits, or writes the head row straight out
+  size_t tokenRow_ = kNoRow;   // the row whose worker took the token before its row was done
+  bool finished_ = false;      // the head passed the last row: no more rows are taken
+  bool failed_ = false;
+  std::string failure_;        // the text of the first failure
+  size_t ahead_ = 0;           // rows done ahead of the head
+  size_t aheadBytes_ = 0;      // what they keep in memory
+  size_t live_ = 0;            // workers not yet out
 };
 
 // Drives a run without a window (tests, the benchmark): hands its events to `onEvent` and its

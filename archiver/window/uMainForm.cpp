@@ -25,9 +25,9 @@ constexpr int kStartTop = 91;
 constexpr DWORD kFormStyle =
     WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
-// The drain timer of the run's events, and the least time between two drains.
+// While a run lives its events are drained on this timer, fifty times a second.
 constexpr UINT_PTR kDrainTimer = 1;
-constexpr DWORD kDrainInterval = 20;
+constexpr UINT kDrainInterval = 20;
 
 // The window class's icons; shared, so the system keeps them for as long as the program runs.
 HICON LoadMainIcon(int size) {
@@ -146,12 +146,9 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_NCHITTEST:
       return OnNcHitTest(msg, wp, lp);
-    case kMsgRunEvents:
-      DrainRun(true);
-      return 0;
     case WM_TIMER:
       if (wp != kDrainTimer) break;
-      DrainRun(false);
+      DrainRun();
       return 0;
     case WM_DESTROY:
       OnDestroy();
@@ -162,29 +159,20 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- The run (see Run.h) ----
 
-void TfrmExtracter::StartRun(std::unique_ptr<Run> run, CompressRun* compress, ExtractRun* extract) {
+void TfrmExtracter::StartRun(std::unique_ptr<Run> run) {
   run_ = std::move(run);
-  compress_ = compress;
-  extract_ = extract;
+  ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
 }
 
-void TfrmExtracter::DrainRun(bool posted) {
+CompressRun* TfrmExtracter::Compression() const { return dynamic_cast<CompressRun*>(run_.get()); }
+ExtractRun* TfrmExtracter::Extraction() const { return dynamic_cast<ExtractRun*>(run_.get()); }
+
+void TfrmExtracter::DrainRun() {
   if (!run_) return;
-  if (draining_) {
-    // A box shown for an event runs a message loop of its own: what comes meanwhile is taken
-    // once the box is gone (the post that said so has been used up here).
-    drainMissed_ = true;
-    return;
-  }
-  // A message that comes within a fiftieth of a second of the end of the last drain waits for
-  // the timer (the inbox posts no more until it has been drained): between two drains the
-  // window paints and takes input, which posted messages would otherwise always come before.
-  if (posted && ::GetTickCount() - lastDrain_ < kDrainInterval) {
-    ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
-    return;
-  }
+  // A box shown for an event runs a message loop of its own: without the timer meanwhile, no
+  // drain starts inside this one. The timer comes after painting and input, so they get their
+  // turn between drains however busy the workers are.
   ::KillTimer(hwnd(), kDrainTimer);
-  draining_ = true;
   std::vector<RunEvent> events;
   int gauge = run_->Inbox().Take(&events);
   if (gauge >= 0) pb1.SetProgress(gauge);
@@ -202,10 +190,7 @@ void TfrmExtracter::DrainRun(bool posted) {
       if (!run_) break;  // the run ended, or the window went
     }
   }
-  draining_ = false;
-  lastDrain_ = ::GetTickCount();
-  if (drainMissed_ && run_) ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
-  drainMissed_ = false;
+  if (run_) ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
 }
 
 void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
@@ -224,7 +209,7 @@ void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
       break;
     case RunEvent::Close:
       // Only a run that went through to its end closes the window: a self-extractor was made.
-      if (compress_) FMakeSelfExtractor = false;
+      if (Compression()) FMakeSelfExtractor = false;
       EndRun(false);
       seam_.CloseWindow(hwnd());
       break;
@@ -241,8 +226,6 @@ void TfrmExtracter::EndRun(bool abandon) {
   // next piece.
   run_->Join();
   run_.reset();
-  compress_ = nullptr;
-  extract_ = nullptr;
   listed_ = false;
   ::KillTimer(hwnd(), kDrainTimer);
 }

@@ -161,10 +161,13 @@ class TfrmExtracter : public win::Window {
   bool OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer);
   void KeepMaximizedInWorkArea(MINMAXINFO* info);
 
-  // The run's events (see Run.h): drained on kMsgRunEvents or the drain timer.
-  void DrainRun(bool posted);
+  // The run's events (see Run.h): drained on the drain timer while the run lives.
+  void DrainRun();
   void ApplyRunEvent(const RunEvent& e);
-  void StartRun(std::unique_ptr<Run> run, CompressRun* compress, ExtractRun* extract);
+  void StartRun(std::unique_ptr<Run> run);
+  // The run in progress when it compresses (extracts), else null.
+  CompressRun* Compression() const;
+  ExtractRun* Extraction() const;
   // The run's last event was shown, or the window goes: its workers have ended or are asked to.
   void EndRun(bool abandon);
 
@@ -200,11 +203,6 @@ class TfrmExtracter : public win::Window {
 
   // The run in progress: at most one.
   std::unique_ptr<Run> run_;
-  CompressRun* compress_ = nullptr;  // run_, when it compresses
-  ExtractRun* extract_ = nullptr;    // run_, when it extracts
-  bool draining_ = false;
-  bool drainMissed_ = false;  // a drain came while one was running (a box was shown)
-  DWORD lastDrain_ = 0;
   size_t workers_ = 0;
 
   std::vector<EntryRow> rows_;

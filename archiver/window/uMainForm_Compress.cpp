@@ -26,12 +26,11 @@ void TfrmExtracter::btnDoCompressClick(win::Window*) {
   entries.reserve(rows_.size());
   for (const EntryRow& row : rows_) entries.push_back(ToCompressEntry(row));
   // Creates the archive: an error here is shown and no run starts.
-  auto run = std::make_unique<CompressRun>(hwnd(), std::move(settings), std::move(entries));
-  CompressRun* compress = run.get();
+  auto run = std::make_unique<CompressRun>(std::move(settings), std::move(entries));
   pb1.SetMaxValue(100);
   pb1.SetProgress(0);
-  compress->Start();
-  StartRun(std::move(run), compress, nullptr);
+  run->Start();
+  StartRun(std::move(run));
 }
 
 void TfrmExtracter::btnMakerClick(win::Window* Sender) {
@@ -42,7 +41,7 @@ void TfrmExtracter::btnMakerClick(win::Window* Sender) {
 }
 
 void TfrmExtracter::btnCancelCompressClick(win::Window*) {
-  if (compress_) compress_->Cancel();
+  if (CompressRun* compression = Compression()) compression->Cancel();
 }
 
 void TfrmExtracter::BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive) {

@@ -10,7 +10,7 @@ namespace archiver {
 
 void TfrmExtracter::listFileDrop(win::Window*, const WideList& DropFileList) {
   // A drop during an extraction is ignored: the rows are the archive's index.
-  if (extract_) return;
+  if (Extraction()) return;
   // Every path from outside is made full first: captions are then relative as the index
   // needs them, whatever form the path was given in (relative, drive-relative, with '/').
   WideList full;
@@ -22,10 +22,11 @@ void TfrmExtracter::listFileDrop(win::Window*, const WideList& DropFileList) {
   const size_t first = rows_.size();
   AddEntryRows(dropped.entries);
   // A drop during a compression adds rows that this run compresses (while it has rows left).
-  if (compress_ && rows_.size() > first) {
+  CompressRun* compression = Compression();
+  if (compression && rows_.size() > first) {
     std::vector<CompressEntry> added;
     for (size_t i = first; i < rows_.size(); ++i) added.push_back(ToCompressEntry(rows_[i]));
-    compress_->Add(std::move(added));
+    compression->Add(std::move(added));
   }
   // One message for the drop names every file that could not be read, and one the items whose
   // names cannot be stored.

@@ -131,12 +131,11 @@ void TfrmExtracter::StartExtraction(std::vector<ExtractEntry> entries, size_t fi
   settings.workers = workers_;
   settings.single = single;
   settings.firstRow = firstRow;
-  auto run = std::make_unique<ExtractRun>(hwnd(), std::move(settings), std::move(entries));
-  ExtractRun* extract = run.get();
+  auto run = std::make_unique<ExtractRun>(std::move(settings), std::move(entries));
   pb1.SetMaxValue(100);
   pb1.SetProgress(0);
-  extract->Start();
-  StartRun(std::move(run), nullptr, extract);
+  run->Start();
+  StartRun(std::move(run));
 }
 
 void TfrmExtracter::btnDoDecompressClick(win::Window*) {
@@ -149,7 +148,7 @@ void TfrmExtracter::btnDoDecompressClick(win::Window*) {
 }
 
 void TfrmExtracter::btnCancelDecompressClick(win::Window*) {
-  if (extract_) extract_->Cancel();
+  if (ExtractRun* extraction = Extraction()) extraction->Cancel();
 }
 
 void TfrmExtracter::listDblClick(win::Window*) {

@@ -80,7 +80,7 @@ class CompressRunTest : public ::testing::Test {
     settings.archivePath = Wide(ArchivePath());
     settings.workers = workers;
     settings.writeCheck = writeCheck;
-    CompressRun run(nullptr, settings, std::move(rows));
+    CompressRun run(settings, std::move(rows));
     run.Start();
     Outcome out;
     out.workers = run.WorkerCount();
@@ -342,7 +342,7 @@ TEST_F(CompressRunTest, RowsAddedDuringARunAreCompressed) {
   CompressSettings settings;
   settings.archivePath = Wide(ArchivePath());
   settings.workers = 2;
-  CompressRun run(nullptr, settings, {Row("big.txt")});
+  CompressRun run(settings, {Row("big.txt")});
   run.Start();
   EXPECT_TRUE(run.Add({Row("late1.txt"), Row("late-folder")}));
   std::vector<RunEvent> events;

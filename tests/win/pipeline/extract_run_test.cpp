@@ -81,7 +81,7 @@ class ExtractRunTest : public ::testing::Test {
     settings.extractFolder = Wide(tree->Path("out\\"));
     settings.where = where;
     settings.workers = workers;
-    ExtractRun run(nullptr, settings, std::move(entries));
+    ExtractRun run(settings, std::move(entries));
     run.Start();
     if (cancelAtStart) run.Cancel();
     EXPECT_EQ(run.WorkerCount(), workers);
