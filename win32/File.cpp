@@ -38,11 +38,14 @@ File File::Create(const wchar_t* path, Share share) {
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-File File::CreateNew(const wchar_t* path) {
+File File::CreateNew(const wchar_t* path, Lifetime lifetime) {
   SystemPath p(path);
   if (!p.get()) return File();
+  const DWORD flags = lifetime == Lifetime::RemovedOnClose
+                          ? FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE
+                          : FILE_ATTRIBUTE_NORMAL;
   return File(::CreateFileW(p.get(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                            CREATE_NEW, flags, nullptr));
 }
 
 bool File::Rename(const wchar_t* path, bool replace) const {

@@ -25,9 +25,14 @@ class File {
   static File OpenRead(const wchar_t* path, Share share = Share::All);
   // A new file, or an existing one truncated; read and write access.
   static File Create(const wchar_t* path, Share share = Share::None);
+  // What becomes of a new file when its last handle closes.
+  enum class Lifetime {
+    Kept,
+    RemovedOnClose,  // a scratch file, removed by the system whatever happens to the program
+  };
   // A new file that must not exist yet; it may be renamed through the handle (Rename) and
   // removed through it (MarkForDeletion).
-  static File CreateNew(const wchar_t* path);
+  static File CreateNew(const wchar_t* path, Lifetime lifetime = Lifetime::Kept);
   // The same through the ANSI calls, for callers not yet moved to wide paths.
   static File OpenRead(const char* path, Share share = Share::All);
   static File Create(const char* path, Share share = Share::None);

@@ -40,7 +40,7 @@ bool NameIsTaken(DWORD error, const wchar_t* path) {
 }  // namespace
 
 File CreateFileBeside(const wchar_t* target, const wchar_t* suffix,
-                      wchar_t (&path)[kMaxPathLength + 1]) {
+                      wchar_t (&path)[kMaxPathLength + 1], File::Lifetime lifetime) {
   const size_t folder = FolderPartLength(target);
   const size_t name = std::wcslen(target) - folder;
   const size_t suffixLength = std::wcslen(suffix);
@@ -64,7 +64,7 @@ File CreateFileBeside(const wchar_t* target, const wchar_t* suffix,
     std::wmemcpy(p, counter, counterLength);
     p += counterLength;
     std::wmemcpy(p, suffix, suffixLength + 1);
-    File f = File::CreateNew(path);
+    File f = File::CreateNew(path, lifetime);
     if (f.valid() || !NameIsTaken(::GetLastError(), path)) return f;
   }
   ::SetLastError(ERROR_FILE_EXISTS);

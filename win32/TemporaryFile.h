@@ -15,10 +15,11 @@ namespace win {
 // The suffix of a file that is being written and is not yet whole.
 constexpr wchar_t kPartSuffix[] = L".part";
 
-// Creates a new file (File::CreateNew) in the folder of `target`, named after the target with
-// `suffix`, and puts its full name into `path`. Invalid on failure, with the last error set
-// (ERROR_FILENAME_EXCED_RANGE when no such name fits).
+// Creates a new file (File::CreateNew, with `lifetime`) in the folder of `target`, named after
+// the target with `suffix`, and puts its full name into `path`. Invalid on failure, with the
+// last error set (ERROR_FILENAME_EXCED_RANGE when no such name fits).
 File CreateFileBeside(const wchar_t* target, const wchar_t* suffix,
-                      wchar_t (&path)[kMaxPathLength + 1]);
+                      wchar_t (&path)[kMaxPathLength + 1],
+                      File::Lifetime lifetime = File::Lifetime::Kept);
 
 }  // namespace win

@@ -136,7 +136,8 @@ size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, kbp::EntryDefl
   row->file = true;
   Put({RunEvent::RowText, index, kSubStatus, kStatusCompressing});
 
-  row->spill = std::make_unique<Spill>(folder_, memoryToSpare ? Spill::kMemoryBytes : 0);
+  row->spill = std::make_unique<Spill>(settings_.archivePath + L"." + std::to_wstring(index),
+                                       memoryToSpare ? Spill::kMemoryBytes : 0);
   HeadSink sink(*this, index, *row);
   RowObserver observer(*this, index, total);
   kbp::Error error = deflater.Start(&sink, &observer);

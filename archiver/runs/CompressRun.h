@@ -94,7 +94,7 @@ class CompressRun : public Run {
   Row& RowAt(size_t index);
 
   CompressSettings settings_;
-  std::wstring folder_;  // of the archive, with its trailing backslash (spills go there)
+  std::wstring folder_;  // of the archive, with its trailing backslash
   win::File archive_;
 
   std::vector<std::unique_ptr<Row>> rows_;  // grows under the run's lock

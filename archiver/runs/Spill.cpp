@@ -1,48 +1,29 @@
 #include "archiver/runs/Spill.h"
 
-#include <cstdio>
 #include <memory>
+#include <new>
 
-#include "win32/LongPath.h"
+#include "win32/TemporaryFile.h"
 
 namespace archiver {
 
 namespace {
 
-// ReadFile and WriteFile take 32-bit counts; spills are written in pieces far below that.
-bool WriteAll(HANDLE h, const void* data, size_t n) {
-  auto* p = static_cast<const char*>(data);
-  while (n > 0) {
-    DWORD put = 0;
-    DWORD want = n < (1u << 30) ? static_cast<DWORD>(n) : (1u << 30);
-    if (!::WriteFile(h, p, want, &put, nullptr) || put == 0) return false;
-    p += put;
-    n -= put;
-  }
-  return true;
+constexpr wchar_t kSpillSuffix[] = L".spill";
+
+DWORD LastErrorOr(DWORD fallback) {
+  DWORD e = ::GetLastError();
+  return e ? e : fallback;
 }
 
 }  // namespace
 
 bool Spill::OpenFile() {
-  static LONG counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t name[40];
-    std::swprintf(name, 40, L"~kbp%08lx%08lx.spill", static_cast<unsigned long>(::GetCurrentProcessId()),
-                  static_cast<unsigned long>(::InterlockedIncrement(&counter)));
-    std::wstring path = folder_ + name;
-    win::SystemPath p(path.c_str());
-    if (!p.get()) break;
-    // Removed by the system when closed, whatever happens to the program.
-    HANDLE h = ::CreateFileW(p.get(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      file_.Reset(h);
-      return true;
-    }
-    if (::GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  error_ = ::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT;
+  wchar_t path[win::kMaxPathLength + 1];
+  file_ = win::CreateFileBeside(stem_.c_str(), kSpillSuffix, path,
+                                win::File::Lifetime::RemovedOnClose);
+  if (file_.valid()) return true;
+  error_ = LastErrorOr(ERROR_WRITE_FAULT);
   return false;
 }
 
@@ -54,10 +35,11 @@ bool Spill::Write(const void* data, size_t n) {
     }
   } else {
     if (!file_.valid() && !OpenFile()) return false;
-    if (!WriteAll(file_.get(), data, n)) {
-      error_ = ::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT;
+    if (!file_.Write(data, n)) {
+      error_ = LastErrorOr(ERROR_WRITE_FAULT);
       return false;
     }
+    fileBytes_ += static_cast<int64_t>(n);
   }
   size_ += static_cast<int64_t>(n);
   return true;
@@ -70,30 +52,29 @@ bool Spill::CopyTo(kbp::ByteSink& to) {
   }
   memory_.Release();
   if (!file_.valid()) return true;
-  LARGE_INTEGER zero{};
-  if (!::SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN)) {
-    error_ = ::GetLastError();
+  if (!file_.Seek(0)) {
+    error_ = LastErrorOr(ERROR_READ_FAULT);
     return false;
   }
-  constexpr DWORD kPiece = 1 << 20;
+  constexpr size_t kPiece = 1 << 20;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPiece]);
   if (!buffer) {
     error_ = ERROR_NOT_ENOUGH_MEMORY;
     return false;
   }
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(file_.get(), buffer.get(), kPiece, &got, nullptr)) {
-      error_ = ::GetLastError();
+  for (int64_t left = fileBytes_; left > 0;) {
+    size_t n = left < static_cast<int64_t>(kPiece) ? static_cast<size_t>(left) : kPiece;
+    if (!file_.Read(buffer.get(), n)) {
+      error_ = LastErrorOr(ERROR_READ_FAULT);
       return false;
     }
-    if (got == 0) break;
-    if (!to.Write(buffer.get(), got)) {
+    if (!to.Write(buffer.get(), n)) {
       error_ = 0;
       return false;
     }
+    left -= static_cast<int64_t>(n);
   }
-  file_.Reset();
+  file_.Close();
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The output of a row that is not yet at the head of the archive's order: kept in memory up to
-// a megabyte (or less, see CompressRun), then in a temporary file in the archive's folder
-// (removed when closed), so that a worker ahead of the order holds little memory whatever the
-// size of its file.
+// a megabyte (or less, see CompressRun), then in a scratch file beside the archive, named after
+// it and the row ("a.kbp.17.spill", removed by the system when closed), so that a worker ahead
+// of the order holds little memory whatever the size of its file.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 #include "archive/ByteBuffer.h"
 #include "archive/ByteSink.h"
-#include "win32/Handle.h"
+#include "win32/File.h"
 
 namespace archiver {
 
@@ -19,9 +19,10 @@ class Spill : public kbp::ByteSink {
  public:
   static constexpr size_t kMemoryBytes = 1 << 20;
 
-  // `folder` ends with a backslash; at most `memoryBytes` are kept in memory.
-  Spill(std::wstring folder, size_t memoryBytes)
-      : folder_(std::move(folder)), memoryBytes_(memoryBytes) {}
+  // The scratch file is named after `stem` (a full path); at most `memoryBytes` are kept in
+  // memory.
+  Spill(std::wstring stem, size_t memoryBytes)
+      : stem_(std::move(stem)), memoryBytes_(memoryBytes) {}
   Spill(const Spill&) = delete;
   Spill& operator=(const Spill&) = delete;
 
@@ -37,10 +38,11 @@ class Spill : public kbp::ByteSink {
  private:
   bool OpenFile();
 
-  std::wstring folder_;
+  std::wstring stem_;
   size_t memoryBytes_;
   kbp::ByteBuffer memory_;
-  win::FileHandle file_;  // after the first megabyte
+  win::File file_;          // what does not fit in memory
+  int64_t fileBytes_ = 0;  // written to file_
   int64_t size_ = 0;
   DWORD error_ = 0;
 };
