@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "EasyFunc.h"
+#include "IndexCodec.h"
 
 namespace kbp {
 

@@ -1,5 +1,5 @@
 // Colours as the controls store them: $00BBGGRR for an RGB colour, $FF0000nn for system colour
-// number nn (the form data and the main window write them in this form).
+// number nn (the main window sets them in this form).
 #pragma once
 
 #include <windows.h>

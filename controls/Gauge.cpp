@@ -7,27 +7,27 @@
 
 namespace controls {
 
-void TGauge::SetMaxValue(int value) {
-  if (value < FMinValue) value = FMinValue;
-  if (value == FMaxValue) return;
-  FMaxValue = value;
-  if (FCurValue > value) FCurValue = value;
+void Gauge::SetMaxValue(int value) {
+  if (value < kMinValue) value = kMinValue;
+  if (value == maxValue_) return;
+  maxValue_ = value;
+  if (value_ > value) value_ = value;
   Repaint();
 }
 
-void TGauge::SetProgress(int value) {
+void Gauge::SetProgress(int value) {
   int before = PercentDone();
-  if (value < FMinValue) {
-    value = FMinValue;
-  } else if (value > FMaxValue) {
-    value = FMaxValue;
+  if (value < kMinValue) {
+    value = kMinValue;
+  } else if (value > maxValue_) {
+    value = maxValue_;
   }
-  if (value == FCurValue) return;
-  FCurValue = value;
+  if (value == value_) return;
+  value_ = value;
   if (PercentDone() != before) Refresh();
 }
 
-void TGauge::Refresh() {
+void Gauge::Refresh() {
   // Changes that follow a paint within a fiftieth of a second (small rows set 100 and then 0
   // within microseconds) are left to the window's next paint: the eye could not follow them,
   // and each paint costs more than a small row's work.
@@ -41,18 +41,18 @@ void TGauge::Refresh() {
   Repaint();
 }
 
-int TGauge::PercentDone() const {
-  long long range = static_cast<long long>(FMaxValue) - FMinValue;
+int Gauge::PercentDone() const {
+  long long range = static_cast<long long>(maxValue_) - kMinValue;
   if (range == 0) return 0;
-  return static_cast<int>((static_cast<long long>(FCurValue) - FMinValue) * 100 / range);
+  return static_cast<int>((static_cast<long long>(value_) - kMinValue) * 100 / range);
 }
 
-void TGauge::SetFont(HFONT font) {
+void Gauge::SetFont(HFONT font) {
   font_ = font;
   Invalidate();
 }
 
-void TGauge::Paint(HDC dc) {
+void Gauge::Paint(HDC dc) {
   painted_ = true;
   paintPending_ = false;
   lastPaint_ = ::GetTickCount();

@@ -12,13 +12,13 @@
 
 namespace controls {
 
-class TGauge : public GraphicControl {
+class Gauge : public GraphicControl {
  public:
-  int MaxValue() const { return FMaxValue; }
+  int MaxValue() const { return maxValue_; }
   // Never below the minimum 0; a progress above the new maximum is lowered to it.
   void SetMaxValue(int value);
 
-  int Progress() const { return FCurValue; }
+  int Progress() const { return value_; }
   // Clamps the value into 0..MaxValue; nothing happens when it is unchanged, and the bar is
   // repainted only when the whole percentage changes: at once, or, within a fiftieth of a
   // second of its last paint, with the window's next paint.
@@ -34,14 +34,14 @@ class TGauge : public GraphicControl {
   void Paint(HDC dc) override;
 
  private:
-  static constexpr int FMinValue = 0;
+  static constexpr int kMinValue = 0;
   static constexpr DWORD kMinPaintInterval = 20;  // milliseconds
   void Refresh();
   bool painted_ = false;
   bool paintPending_ = false;  // invalidated, not yet painted
   DWORD lastPaint_ = 0;
-  int FMaxValue = 100;
-  int FCurValue = 0;
+  int maxValue_ = 100;
+  int value_ = 0;
   HFONT font_ = nullptr;
 };
 

@@ -8,8 +8,8 @@
 //     ...
 //   }
 //
-// and adds its controls once its window exists: host_.SetWindow(hwnd()); host_.Add(btn_close);
-// btn_close.SetBounds(...). The host does not own the controls; either may go first.
+// and adds its controls once its window exists: host_.SetWindow(hwnd()); host_.Add(closeButton);
+// closeButton.SetBounds(...). The host does not own the controls; either may go first.
 //
 // What the host does:
 // - WM_PAINT: BeginPaint, the controls that meet the update area (in the order they were added,

@@ -1,10 +1,10 @@
-// The archiver's entry: common controls, the main form and its start-up, the message loop.
+// The archiver's entry: common controls, the main window and its start-up, the message loop.
 #include <windows.h>
 #include <commctrl.h>
 
 #include "archiver/text/ErrorText.h"
 #include "archiver/window/UserSeam.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -13,9 +13,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
   archiver::DesktopSeam seam;
   archiver::InstallErrorHandler(&seam);
   try {
-    archiver::TfrmExtracter form(seam, true);
+    archiver::MainWindow form(seam, true);
     // Before the window is first shown; it reports its own errors and always returns.
-    form.FormCreate(nullptr);
+    form.Startup();
     form.ShowAtStart(show);
     MSG msg;
     while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -30,7 +30,7 @@
 
 #include "archiver/runs/Run.h"
 #include "archiver/runs/Spill.h"
-#include "archive/EasyFunc.h"
+#include "archive/IndexCodec.h"
 #include "archive/EntryCodec.h"
 #include "win32/File.h"
 

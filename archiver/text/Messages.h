@@ -4,7 +4,7 @@
 
 namespace archiver {
 
-// Captions of the form and its buttons.
+// Captions of the main window and its buttons.
 extern const char kFormTitle[];              // 자동설치 프로그램
 extern const char kColumnPath[];             // 내부경로
 extern const char kColumnSize[];             // 크기

@@ -16,7 +16,7 @@ const wchar_t kClassName[] = L"kbpArchiverApp";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // Private message of the application window, numbered from WM_USER.
-constexpr UINT kMsgActivateForm = (WM_USER + 1);  // posted to itself when it takes the focus
+constexpr UINT kMsgActivateMainWindow = (WM_USER + 1);  // posted to itself when it takes the focus
 
 // The executable's file name without its extension, as the system gives its path (in UTF-16,
 // so that any name comes through unchanged); empty when the path cannot be had.
@@ -99,18 +99,18 @@ LRESULT CALLBACK ApplicationWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
 LRESULT ApplicationWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CLOSE:
-      // The taskbar button's "close": the form closes, which ends the program.
+      // The taskbar button's "close": the main window closes, which ends the program.
       if (form_ && ::IsWindow(form_)) ::PostMessageW(form_, WM_CLOSE, 0, 0);
       return 0;
     case WM_SIZE:
       OnSize(wp);
       break;
     case WM_SETFOCUS:
-      // There is nothing to type into here: the form is activated instead, once the
+      // There is nothing to type into here: the main window is activated instead, once the
       // activation of this window is over.
-      ::PostMessageW(hwnd_, kMsgActivateForm, 0, 0);
+      ::PostMessageW(hwnd_, kMsgActivateMainWindow, 0, 0);
       return 0;
-    case kMsgActivateForm:
+    case kMsgActivateMainWindow:
       ActivateForm();
       return 0;
   }
@@ -124,15 +124,15 @@ void ApplicationWindow::OnSize(WPARAM kind) {
     ::ShowOwnedPopups(hwnd_, FALSE);
   } else if (kind == SIZE_RESTORED) {
     ::ShowOwnedPopups(hwnd_, TRUE);
-    // Restored while active, it takes no focus: the form is activated all the same.
-    ::PostMessageW(hwnd_, kMsgActivateForm, 0, 0);
+    // Restored while active, it takes no focus: the main window is activated all the same.
+    ::PostMessageW(hwnd_, kMsgActivateMainWindow, 0, 0);
   }
 }
 
 void ApplicationWindow::ActivateForm() {
   if (::GetActiveWindow() != hwnd_ || ::IsIconic(hwnd_)) return;
   if (!form_ || !::IsWindow(form_) || !::IsWindowVisible(form_)) return;
-  // While the form shows a box, the box.
+  // While the main window shows a box, the box.
   HWND target = ::GetLastActivePopup(form_);
   if (!::IsWindowEnabled(target)) return;
   ::SetActiveWindow(target);

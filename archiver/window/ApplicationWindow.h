@@ -1,7 +1,7 @@
-// The application window: the program's taskbar button. It owns the main form, which so has no
+// The application window: the program's taskbar button. It owns the main window, which so has no
 // taskbar button of its own. It is shown but has no size, so nothing of it is seen; its text,
 // which the taskbar shows, is the executable's name without the extension. Minimising it hides
-// the form with it; restoring it (its taskbar button) brings the form back.
+// the main window with it; restoring it (its taskbar button) brings the main window back.
 #pragma once
 
 #include <windows.h>
@@ -17,12 +17,12 @@ class ApplicationWindow {
   ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
-  // The form it owns: the form (or the box it shows) takes the activation this window gets,
-  // and closing this window closes the form.
-  void SetMainForm(HWND form) { form_ = form; }
+  // The main window it owns: the main window (or the box it shows) takes the activation this
+  // window gets, and closing this window closes the main window.
+  void SetMainWindow(HWND form) { form_ = form; }
   // Shows the window, and so its taskbar button, where it is not shown yet.
   void ShowButton();
-  // Minimises the window: the form goes with it, and comes back when it is restored.
+  // Minimises the window: the main window goes with it, and comes back when it is restored.
   void Minimize();
 
  private:

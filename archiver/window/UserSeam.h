@@ -1,4 +1,4 @@
-// The one seam between the main form and the desktop: every message box, the file dialogs,
+// The one seam between the main window and the desktop: every message box, the file dialogs,
 // starting Explorer, closing the window and the folder the stub is taken from. The program uses
 // DesktopSeam; the tests put in one that records what the user would have been shown.
 #pragma once
@@ -25,7 +25,7 @@ class UserSeam {
   virtual bool AskOpenName(std::wstring* path) = 0;
   // Starts "explorer.exe" with the parameters; an empty folder means no working folder.
   virtual void StartExplorer(const std::wstring& parameters, const std::wstring& folder) = 0;
-  // Closes the form's window; the window goes once the current handler has returned.
+  // Closes the main window's window; the window goes once the current handler has returned.
   virtual void CloseWindow(HWND window) = 0;
   // The archiver's own folder, with its trailing backslash: "start.dat" is read from there.
   virtual std::wstring ProgramFolder() = 0;

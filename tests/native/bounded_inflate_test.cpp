@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ArchiveBuilder.h"
-#include "archive/EasyFunc.h"
+#include "archive/IndexCodec.h"
 #include "archive/EntryCodec.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/EasyFunc.h"
+#include "archive/IndexCodec.h"
 #include "archive/EntryCodec.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/EasyFunc.h"
+#include "archive/IndexCodec.h"
 
 namespace kbptest {
 

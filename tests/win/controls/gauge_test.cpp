@@ -11,14 +11,14 @@ using testing_support::HostWindow;
 using testing_support::PixelAt;
 using testing_support::Settle;
 
-class CountingGauge : public controls::TGauge {
+class CountingGauge : public controls::Gauge {
  public:
   int paints = 0;
 
  protected:
   void Paint(HDC dc) override {
     ++paints;
-    TGauge::Paint(dc);
+    Gauge::Paint(dc);
   }
 };
 

@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "archive/ByteSource.h"
-#include "archive/EasyFunc.h"
+#include "archive/IndexCodec.h"
 #include "archive/EntryCodec.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
@@ -90,7 +90,7 @@ std::vector<std::wstring> Wide(const std::vector<std::string>& cp949) {
 }
 
 void FormTest::Drop(const std::vector<std::string>& paths) {
-  form->listFileDrop(nullptr, Wide(paths));
+  form->OnFilesDropped(Wide(paths));
 }
 
 void RecordingSeam::CloseWindow(HWND window) {
@@ -346,7 +346,7 @@ void FormTest::SetUp() {
   tree = std::make_unique<TempTree>();
   seam.programFolder = tree->Folder("program") + "\\";
   archiver::InstallErrorHandler(&seam);
-  form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+  form = std::make_unique<archiver::MainWindow>(seam, false);
   ASSERT_TRUE(form->hwnd());
 }
 

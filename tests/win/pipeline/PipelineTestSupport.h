@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archiver/window/UserSeam.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 
 namespace test {
 
@@ -131,15 +131,15 @@ class FormTest : public ::testing::Test {
   // and an error goes to the application's error box.
   void Click(archiver::PushButton& button);
   void Drop(const std::vector<std::string>& paths);
-  void DropWide(const std::vector<std::wstring>& paths) { form->listFileDrop(nullptr, paths); }
-  std::string Caption(size_t row) { return form->list.Item(row).caption; }
-  std::string Sub(size_t row, size_t i) { return form->list.Item(row).SubItem(i); }
+  void DropWide(const std::vector<std::wstring>& paths) { form->OnFilesDropped(paths); }
+  std::string Caption(size_t row) { return form->entryList.Item(row).caption; }
+  std::string Sub(size_t row, size_t i) { return form->entryList.Item(row).SubItem(i); }
   // Waits until a run has ended (a box was shown, or the run stopped).
   bool WaitForRunEnd(DWORD timeoutMs = 120000);
 
   RecordingSeam seam;
   std::unique_ptr<TempTree> tree;
-  std::unique_ptr<archiver::TfrmExtracter> form;
+  std::unique_ptr<archiver::MainWindow> form;
 };
 
 // The CP949 bytes of the texts the user sees, spelled out so that a wrong execution charset

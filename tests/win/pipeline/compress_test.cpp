@@ -39,7 +39,7 @@ class CompressTest : public FormTest {
     return std::string(reinterpret_cast<const char*>(out.data()), out.size());
   }
   bool RunToEnd() {
-    form->btnDoCompressClick(nullptr);
+    form->OnCompressClick();
     return WaitForRunEnd();
   }
 };
@@ -73,7 +73,7 @@ TEST_F(CompressTest, WholeRunWritesTheRowsAsAnArchive) {
   tree->File("src\\" + korean, contents[5]);
   tree->Folder("src\\zz-last-empty-folder");
   Drop({tree->Path("top"), tree->Path("src")});
-  ASSERT_EQ(form->list.Count(), 9u);
+  ASSERT_EQ(form->entryList.Count(), 9u);
 
   ASSERT_TRUE(RunToEnd());
   EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
@@ -84,7 +84,7 @@ TEST_F(CompressTest, WholeRunWritesTheRowsAsAnArchive) {
   EXPECT_EQ(seam.explorerStarts[0].first, folder);
   EXPECT_EQ(seam.explorerStarts[0].second, folder);
   EXPECT_EQ(seam.closeRequests, 1);
-  EXPECT_EQ(form->pb1.Progress(), 100);
+  EXPECT_EQ(form->gauge.Progress(), 100);
 
   ReadArchive archive = ReadArchiveFile(ArchivePath());
   ASSERT_TRUE(archive.ok) << archive.problem;
@@ -149,13 +149,13 @@ TEST_F(CompressTest, FoldersOnlyGiveAnArchiveWithoutBlocks) {
 }
 
 TEST_F(CompressTest, NothingHappensWithoutRowsOrWithoutAName) {
-  form->btnDoCompressClick(nullptr);  // no rows
+  form->OnCompressClick();  // no rows
   EXPECT_EQ(seam.saveAsked, 0);
-  form->btnCancelCompressClick(nullptr);  // no run: nothing
+  form->OnCancelCompressClick();  // no run: nothing
   tree->File("a", "a");
   Drop({tree->Path("a")});
   seam.saveName.clear();  // the dialog is cancelled
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   EXPECT_EQ(seam.saveAsked, 1);
   EXPECT_FALSE(form->Running());
   EXPECT_FALSE(Exists(ArchivePath()));
@@ -166,7 +166,7 @@ TEST_F(CompressTest, ArchiveThatCannotBeCreatedIsReportedInTheErrorBox) {
   tree->File("a", "a");
   Drop({tree->Path("a")});
   seam.saveName = tree->Path("missing-folder\\x.kbp");
-  Click(form->btnDoCompress);
+  Click(form->compressButton);
   ASSERT_EQ(seam.Errors().size(), 1u);
   const std::string text = seam.Errors()[0];
   EXPECT_EQ(text.rfind("Cannot create file \"" + seam.saveName + "\". ", 0), 0u) << text;
@@ -182,7 +182,7 @@ TEST_F(CompressTest, SelfExtractorKeepsOnlyTheExe) {
   tree->File("data\\b.txt", "b");
   Drop({tree->Path("data")});
 
-  form->btnMakerClick(nullptr);
+  form->OnSelfExtractorClick();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
   EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
@@ -201,7 +201,7 @@ TEST_F(CompressTest, SelfExtractorKeepsOnlyTheExe) {
   EXPECT_EQ(archive.entries[0].content, TextBytes(5000, 9));
 
   // The mode was used up: the next run writes a plain archive again.
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_TRUE(ReadArchiveFile(ArchivePath()).ok);
 }
@@ -221,7 +221,7 @@ TEST_F(CompressTest, SelfExtractorFailureKeepsTheArchive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     seam.shown.clear();
     seam.closeRequests = 0;
     DeleteFileA(tree->Path("program\\start.dat").c_str());
@@ -230,7 +230,7 @@ TEST_F(CompressTest, SelfExtractorFailureKeepsTheArchive) {
     tree->File("in\\a.txt", "aaa");
     Drop({tree->Path("in")});
 
-    form->btnMakerClick(nullptr);
+    form->OnSelfExtractorClick();
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_EQ(seam.shown.size(), 1u);
     EXPECT_EQ(seam.shown[0].kind, Shown::Error);
@@ -255,12 +255,12 @@ TEST_F(CompressTest, CancelLeavesThePartialArchiveAndANewRunStartsClean) {
   tree->File("c\\3-last.txt", "last");
   Drop({tree->Path("c")});
 
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   // Cancel once the first file is stored and the big one is being compressed.
   ASSERT_TRUE(PumpUntil([&] {
     return Sub(0, 2).rfind(kBytesCompressed, 0) == 0 && Sub(1, 2) == kBytesCompressing;
   }));
-  Click(form->btnCancelCompress);
+  Click(form->cancelCompressButton);
   ASSERT_TRUE(WaitForRunEnd());
 
   ASSERT_EQ(seam.shown.size(), 1u);
@@ -293,7 +293,7 @@ TEST_F(CompressTest, RowsDroppedDuringARunAreStored) {
   tree->File("big.txt", TextBytes(4 << 20, 21));
   tree->File("late.txt", "dropped while the first file was compressed");
   Drop({tree->Path("big.txt")});
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(form->Running());
   Drop({tree->Path("late.txt")});  // before any report can have run
   ASSERT_TRUE(WaitForRunEnd());
@@ -312,18 +312,18 @@ TEST_F(CompressTest, OtherCommandsDuringACompressionDoNothing) {
   tree->File("m\\small.txt", "small");
   Drop({tree->Path("m")});
   seam.openName = tree->Path("out\\other.kbp");
-  Click(form->btnDoCompress);
+  Click(form->compressButton);
   ASSERT_TRUE(form->Running());
   archiver::Run* run = form->CurrentRun();
-  Click(form->btnMaker);
-  Click(form->btnDoCompress);
-  Click(form->btn1);
-  Click(form->btnDoDecompress);
-  ListView_SetItemState(form->list.hwnd(), 0, LVIS_SELECTED, LVIS_SELECTED);
-  NMHDR nm{form->list.hwnd(), 0, static_cast<UINT>(NM_DBLCLK)};
+  Click(form->selfExtractorButton);
+  Click(form->compressButton);
+  Click(form->analyseButton);
+  Click(form->extractButton);
+  ListView_SetItemState(form->entryList.hwnd(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  NMHDR nm{form->entryList.hwnd(), 0, static_cast<UINT>(NM_DBLCLK)};
   SendMessageA(form->hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
   EXPECT_EQ(form->CurrentRun(), run);
-  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(form->entryList.Count(), 2u);
   EXPECT_EQ(seam.openAsked, 0);
   EXPECT_EQ(seam.saveAsked, 1);
   ASSERT_TRUE(WaitForRunEnd());
@@ -347,10 +347,10 @@ TEST_F(CompressTest, WindowPaintsDuringARunOfSmallRows) {
   }
   Drop({tree->Path("many")});
   ::ShowWindow(form->hwnd(), SW_SHOWNA);
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(form->Running());
   // The list, a window of its own, has nothing else that would paint it.
-  const HWND list = form->list.hwnd();
+  const HWND list = form->entryList.hwnd();
   ::InvalidateRect(list, nullptr, FALSE);
   bool paintedDuringRun = false;
   MSG msg;
@@ -410,7 +410,7 @@ TEST_F(CompressTest, FileDeletedDuringTheRunIsReportedAndGetsNoLine) {
   Drop({tree->Path("src")});
   ASSERT_EQ(Caption(4), "src\\zsub\\victim.txt");
 
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(PumpUntil([&] { return Sub(0, 2) == kBytesCompressing; }));
   ASSERT_TRUE(DeleteFileA(victim.c_str()));
   ASSERT_TRUE(WaitForRunEnd());
@@ -447,12 +447,12 @@ TEST_F(CompressTest, FilesFarLargerThanMemoryKeepMemoryBounded) {
   form->SetWorkerCount(2);
   PROCESS_MEMORY_COUNTERS before{}, during{};
   ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(form->Running());
   PumpUntil([] { return false; }, 3000);
   ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &during, sizeof during));
   ASSERT_TRUE(form->Running());
-  Click(form->btnCancelCompress);
+  Click(form->cancelCompressButton);
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_LT(during.WorkingSetSize, before.WorkingSetSize + (32u << 20))
       << before.WorkingSetSize << " bytes before, " << during.WorkingSetSize << " during";
@@ -464,7 +464,7 @@ TEST_F(CompressTest, FilesFarLargerThanMemoryKeepMemoryBounded) {
 TEST_F(CompressTest, ClosingWhileAWorkerRunsEndsCleanly) {
   tree->File("big.txt", TextBytes(24 << 20, 31));
   Drop({tree->Path("big.txt")});
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(form->Running());
   DWORD start = GetTickCount();
   SendMessageA(form->hwnd(), WM_CLOSE, 0, 0);

@@ -80,11 +80,11 @@ TEST_F(EntryListTest, DroppedFolderGivesRowsRelativeToItsParent) {
       {"A\\X\\x1", "2.00 Bytes"},    {"A\\X\\Y", "-"},          {"A\\X\\Y\\y1", "2.00 Bytes"},
       {"A\\Z\\z1", "2.00 Bytes"},
   };
-  ASSERT_EQ(form->list.Count(), std::size(expected));
+  ASSERT_EQ(form->entryList.Count(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(expected[i].caption);
     EXPECT_EQ(Caption(i), expected[i].caption);
-    const controls::ListItem& item = form->list.Item(i);
+    const controls::ListItem& item = form->entryList.Item(i);
     ASSERT_EQ(item.subItems.size(), 4u);
     EXPECT_EQ(item.subItems[0], expected[i].size);
     EXPECT_EQ(item.subItems[1], tree->root() + "\\" + expected[i].caption);
@@ -100,7 +100,7 @@ TEST_F(EntryListTest, DroppedFilesAreRelativeToTheirOwnFolders) {
   std::string thumbs = tree->File("one\\Thumbs.db", "t");
   std::string empty = tree->Folder("emptyfolder");
   Drop({one, two, thumbs, one, tree->Path("nothing-here"), empty});
-  ASSERT_EQ(form->list.Count(), 4u);  // Thumbs.db and the empty folder add nothing
+  ASSERT_EQ(form->entryList.Count(), 4u);  // Thumbs.db and the empty folder add nothing
   EXPECT_EQ(Caption(0), "a.txt");
   EXPECT_EQ(Sub(0, 0), "4.00 Bytes");
   EXPECT_EQ(Caption(1), "b.txt");
@@ -129,7 +129,7 @@ TEST_F(EntryListTest, DroppedDriveRootGivesCaptionsWithoutPrefix) {
                              [&] { return Exists(root + "a.txt"); }));
   Drop({root});
   EXPECT_TRUE(RunUnixCommand("/bin/rm -f " + link, [&] { return !Exists(root); }));
-  ASSERT_EQ(form->list.Count(), 3u);
+  ASSERT_EQ(form->entryList.Count(), 3u);
   EXPECT_EQ(Caption(0), "a.txt");
   EXPECT_EQ(Caption(1), "docs");
   EXPECT_EQ(Caption(2), "docs\\b.txt");
@@ -153,7 +153,7 @@ TEST_F(EntryListTest, LinkToAnAncestorIsListedButNotEntered) {
                                [&] { return !Exists(tree->Path(link)); }));
   }
   std::vector<std::string> captions;
-  for (size_t i = 0; i < form->list.Count(); ++i) captions.push_back(Caption(i));
+  for (size_t i = 0; i < form->entryList.Count(); ++i) captions.push_back(Caption(i));
   EXPECT_EQ(captions, (std::vector<std::string>{"C\\other", "C\\sub", "C\\other\\e",
                                                 "C\\sub\\file", "C\\sub\\back"}));
 }
@@ -175,7 +175,7 @@ TEST_F(EntryListTest, FileThatCannotBeOpenedIsLeftOutWithOneMessage) {
   CloseHandle(hd);
 
   std::vector<std::string> captions;
-  for (size_t i = 0; i < form->list.Count(); ++i) captions.push_back(Caption(i));
+  for (size_t i = 0; i < form->entryList.Count(); ++i) captions.push_back(Caption(i));
   EXPECT_EQ(captions, (std::vector<std::string>{"L\\a", "L\\c", "e"}));
   ASSERT_EQ(seam.shown.size(), 1u);
   EXPECT_EQ(seam.shown[0].kind, Shown::Error);

@@ -248,9 +248,9 @@ TEST(IndexLineTable, TheArchiverActsOnEveryLineAsTheVerdictSays) {
     seam.openName = tree.Path("x\\arc.kbp");
     archiver::InstallErrorHandler(&seam);
     {
-      archiver::TfrmExtracter form(seam, false);
-      ::SendMessageA(::GetParent(form.btn1.hwnd()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(form.btn1.hwnd()));
+      archiver::MainWindow form(seam, false);
+      ::SendMessageA(::GetParent(form.analyseButton.hwnd()), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(form.analyseButton.hwnd()));
       ASSERT_TRUE(PumpUntil([&] { return !form.Running(); }));
     }
     archiver::InstallErrorHandler(nullptr);

@@ -41,7 +41,7 @@ class ExtractTest : public FormTest {
   void WriteArchive(const std::string& bytes) { tree->File("out\\arc.kbp", bytes); }
   // Lists and extracts, as the button does, and waits for the run to end.
   bool Analyse() {
-    Click(form->btn1);
+    Click(form->analyseButton);
     return WaitForRunEnd();
   }
   bool ArchiveClosed() {
@@ -76,11 +76,11 @@ TEST_F(ExtractTest, ListingFillsTheRowsFromTheIndex) {
                                        std::to_string(block.size()) + "|99.00 %\r\n"));
   ASSERT_TRUE(Analyse());
   EXPECT_EQ(seam.openAsked, 1);
-  ASSERT_EQ(form->list.Count(), 2u);
+  ASSERT_EQ(form->entryList.Count(), 2u);
   EXPECT_EQ(Caption(0), "d");
-  EXPECT_EQ(form->list.Item(0).subItems, (std::vector<std::string>{"-", "", "", "-", "0"}));
+  EXPECT_EQ(form->entryList.Item(0).subItems, (std::vector<std::string>{"-", "", "", "-", "0"}));
   EXPECT_EQ(Caption(1), "d\\a.txt");
-  EXPECT_EQ(form->list.Item(1).subItems,
+  EXPECT_EQ(form->entryList.Item(1).subItems,
             (std::vector<std::string>{"1.50 KBytes", "", "", "0", std::to_string(block.size())}));
   ExpectFinished();
   EXPECT_EQ(ReadFileBytes(Out("d\\a.txt")), std::string(1536, 'a'));
@@ -108,12 +108,12 @@ TEST_F(ExtractTest, LinesThatCannotBeListedStopTheAnalysis) {
     seam.shown.clear();
     WriteArchive(BuildArchive(block, "FILE|a.txt|0|5|" + std::to_string(block.size()) +
                                          "|0 %\r\n" + c.secondLine + "\r\nFILE|c.txt|0|5|8|0\r\n"));
-    Click(form->btn1);
+    Click(form->analyseButton);
     EXPECT_FALSE(form->Running());
     ASSERT_EQ(seam.shown.size(), 1u);
     EXPECT_EQ(seam.shown[0].kind, Shown::Error);
     EXPECT_EQ(seam.shown[0].text, c.error);
-    ASSERT_EQ(form->list.Count(), 2u);
+    ASSERT_EQ(form->entryList.Count(), 2u);
     EXPECT_EQ(Caption(0), "a.txt");
     EXPECT_EQ(Caption(1), c.lastCaption);
     EXPECT_FALSE(Exists(Out("a.txt")));
@@ -133,9 +133,9 @@ TEST_F(ExtractTest, ArchiveWrittenByThePipelineComesBackWhole) {
   {
     RecordingSeam writerSeam;
     writerSeam.saveName = ArchivePath();
-    archiver::TfrmExtracter writer(writerSeam, false);
-    writer.listFileDrop(nullptr, {Wide(tree->Path("src"))});
-    writer.btnDoCompressClick(nullptr);
+    archiver::MainWindow writer(writerSeam, false);
+    writer.OnFilesDropped({Wide(tree->Path("src"))});
+    writer.OnCompressClick();
     ASSERT_TRUE(PumpUntil([&] { return !writer.Running(); }));
     ASSERT_EQ(writerSeam.Messages(), std::vector<std::string>{kBytesCompressDone});
   }
@@ -168,7 +168,7 @@ TEST_F(ExtractTest, HandBuiltArchivesExtractAsTheirIndexSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     seam = RecordingSeam{};
     seam.openName = ArchivePath();
     tree->File("out\\exists.txt", "old content that is longer");
@@ -192,11 +192,11 @@ TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOve
   std::string big = TextBytes(64 << 20, 8);
   WriteArchive(
       ArchiveOf({{"1-small.txt", "small"}, {"2-big.txt", big}, {"3-last.txt", "last"}}, true));
-  Click(form->btn1);
+  Click(form->analyseButton);
   // Cancel once the first entry is written for good: the gauge follows the first row not yet
   // done, and the small entry is too small to move it, so it moves only after that entry.
-  ASSERT_TRUE(PumpUntil([&] { return form->pb1.Progress() > 0; }));
-  Click(form->btnCancelDecompress);
+  ASSERT_TRUE(PumpUntil([&] { return form->gauge.Progress() > 0; }));
+  Click(form->cancelExtractButton);
   ASSERT_TRUE(WaitForRunEnd());
 
   ASSERT_EQ(seam.shown.size(), 1u);
@@ -210,7 +210,7 @@ TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOve
   EXPECT_FALSE(Exists(Out("3-last.txt")));
   EXPECT_EQ(seam.closeRequests, 0);
   EXPECT_TRUE(ArchiveClosed());
-  form->btnCancelDecompressClick(nullptr);  // nothing runs: nothing happens
+  form->OnCancelExtractClick();  // nothing runs: nothing happens
 
   // Again from the first entry, without asking for the archive.
   seam.shown.clear();
@@ -225,11 +225,11 @@ TEST_F(ExtractTest, CancelMidEntryKeepsWhatWasWrittenAndASecondAnalysisStartsOve
 // worker cleanly, with no report on the gone window.
 TEST_F(ExtractTest, AnalysisDuringARunIsIgnoredAndClosingEndsCleanly) {
   WriteArchive(ArchiveOf({{"big.txt", TextBytes(64 << 20, 10)}, {"after.txt", "after"}}, true));
-  Click(form->btn1);
+  Click(form->analyseButton);
   ASSERT_TRUE(form->Running());
-  Click(form->btn1);
+  Click(form->analyseButton);
   EXPECT_TRUE(form->Running());
-  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(form->entryList.Count(), 2u);
   EXPECT_EQ(seam.openAsked, 1);
 
   DWORD start = GetTickCount();
@@ -249,10 +249,10 @@ TEST_F(ExtractTest, DropDuringAnExtractionChangesNothing) {
   const std::string big = TextBytes(32 << 20, 13);
   WriteArchive(ArchiveOf({{"big.txt", big}, {"after.txt", "after"}}, true));
   tree->File("dropped.txt", "dropped");
-  Click(form->btn1);
+  Click(form->analyseButton);
   ASSERT_TRUE(form->Running());
   Drop({tree->Path("dropped.txt")});
-  EXPECT_EQ(form->list.Count(), 2u);
+  EXPECT_EQ(form->entryList.Count(), 2u);
   EXPECT_EQ(form->Rows().size(), 2u);
   ASSERT_TRUE(WaitForRunEnd());
   ExpectFinished();
@@ -266,19 +266,19 @@ TEST_F(ExtractTest, DropDuringAnExtractionChangesNothing) {
 TEST_F(ExtractTest, DoubleClickExtractsTheSelectedEntryWhenIdle) {
   std::string big = TextBytes(64 << 20, 9);
   WriteArchive(ArchiveOf({{"big.txt", big}, {"two.txt", "two"}, {"dir", "", true}}, true));
-  Click(form->btn1);
-  form->listDblClick(nullptr);  // during a run: nothing
-  Click(form->btnCancelDecompress);
+  Click(form->analyseButton);
+  form->OnRowDoubleClick();  // during a run: nothing
+  Click(form->cancelExtractButton);
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_FALSE(Exists(Out("two.txt")));
 
   auto select = [&](int row) {
-    ListView_SetItemState(form->list.hwnd(), -1, 0, LVIS_SELECTED);
-    ListView_SetItemState(form->list.hwnd(), row, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(form->entryList.hwnd(), -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(form->entryList.hwnd(), row, LVIS_SELECTED, LVIS_SELECTED);
   };
   seam.shown.clear();
   select(1);
-  NMHDR nm{form->list.hwnd(), 0, static_cast<UINT>(NM_DBLCLK)};
+  NMHDR nm{form->entryList.hwnd(), 0, static_cast<UINT>(NM_DBLCLK)};
   SendMessageA(form->hwnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(ReadFileBytes(Out("two.txt")), "two");
@@ -289,7 +289,7 @@ TEST_F(ExtractTest, DoubleClickExtractsTheSelectedEntryWhenIdle) {
   EXPECT_TRUE(ArchiveClosed());
 
   select(2);  // a folder row creates its folder
-  form->listDblClick(nullptr);
+  form->OnRowDoubleClick();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_TRUE(GetFileAttributesA(Out("dir").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 
@@ -297,7 +297,7 @@ TEST_F(ExtractTest, DoubleClickExtractsTheSelectedEntryWhenIdle) {
   tree->File("dropped.txt", "d");
   Drop({tree->Path("dropped.txt")});
   select(3);
-  form->listDblClick(nullptr);
+  form->OnRowDoubleClick();
   EXPECT_FALSE(form->Running());
   EXPECT_TRUE(seam.shown.empty());
 }
@@ -350,12 +350,12 @@ TEST_F(ExtractTest, HostileAndDamagedArchives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     seam = RecordingSeam{};
     seam.openName = ArchivePath();
     for (const char* f : {"1.txt", "2.txt", "3.txt", "x.txt"}) DeleteFileA(Out(f).c_str());
     WriteArchive(c.archive);
-    Click(form->btn1);
+    Click(form->analyseButton);
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_EQ(seam.shown.size(), 1u);
     EXPECT_EQ(seam.shown[0].kind, Shown::Error);

@@ -57,12 +57,12 @@ class NamesTest : public FormTest {
  protected:
   // Extracts `archive` with a form of its own (as "/d" does) and waits for the end.
   void ExtractWithNewForm(const std::vector<std::wstring>& args) {
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     ASSERT_TRUE(form->hwnd());
     seam.shown.clear();
     seam.explorerStarts.clear();
     RegistryStub registry;
-    form->FormCreate(args, registry);
+    form->Startup(args, registry);
     ASSERT_TRUE(PumpUntil([&] { return !form->Running(); }));
   }
 };
@@ -98,10 +98,10 @@ TEST_F(NamesTest, NamesWithoutAnExactFormAreLeftOutAndNothingOutsideIsRead) {
   ASSERT_GE(box.size(), count.size());
   EXPECT_EQ(box.substr(box.size() - count.size()), count);
   // 똠.txt, 한글.txt, 폴더, 폴더\파일.txt
-  ASSERT_EQ(form->list.Count(), 4u);
+  ASSERT_EQ(form->entryList.Count(), 4u);
 
   seam.saveName = tree->Path("arc.kbp");
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(WaitForRunEnd());
   ASSERT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
 
@@ -143,7 +143,7 @@ TEST_F(NamesTest, ItemsThatAreNeitherFilesNorFoldersAreLeftOut) {
                                  UnixPath(tree->Path("")) + "made'\"",
                              [&] { return Exists(done); }));
   Drop({tree->Path("odd")});
-  ASSERT_EQ(form->list.Count(), 1u);
+  ASSERT_EQ(form->entryList.Count(), 1u);
   EXPECT_EQ(Caption(0), "odd\\a.txt");
   ASSERT_EQ(seam.Errors().size(), 1u);
   // Wine's folder listing passes the link to nowhere over; the pipe it lists, and it is left out.
@@ -161,7 +161,7 @@ TEST_F(NamesTest, CompressingAPathWithForwardSlashesStoresRelativeCaptions) {
   for (char& c : slashed)
     if (c == '\\') c = '/';
   RegistryStub registry;
-  form->FormCreate({L"/c", Wide(slashed)}, registry);
+  form->Startup({L"/c", Wide(slashed)}, registry);
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
   EXPECT_EQ(Narrow(form->ArchiveName()), tree->Path("fw\\photos.kbp"));

@@ -45,7 +45,7 @@ class StartupTest : public FormTest {
   // The rows' captions in list order.
   std::vector<std::string> Captions() {
     std::vector<std::string> r;
-    for (size_t i = 0; i < form->list.Count(); ++i) r.push_back(Caption(i));
+    for (size_t i = 0; i < form->entryList.Count(); ++i) r.push_back(Caption(i));
     return r;
   }
   // The registration happened as every start makes it.
@@ -71,7 +71,7 @@ TEST_F(StartupTest, NoArgumentsRegistersAndPreparesTheFrameOnly) {
   ASSERT_NE(Style() & WS_BORDER, 0);
   form->ShowPage(1);
 
-  form->FormCreate(Wide(Args{}), registry);
+  form->Startup(Wide(Args{}), registry);
 
   ExpectRegistered(registry);
   EXPECT_EQ(form->FrameHeight(), ::GetSystemMetrics(SM_CYFRAME));
@@ -80,7 +80,7 @@ TEST_F(StartupTest, NoArgumentsRegistersAndPreparesTheFrameOnly) {
   EXPECT_EQ(Style() & WS_BORDER, 0);
   EXPECT_NE(Style() & WS_DLGFRAME, 0) << "only the border bit goes";
   EXPECT_EQ(form->ActivePage(), 0);
-  EXPECT_EQ(form->list.Count(), 0u);
+  EXPECT_EQ(form->entryList.Count(), 0u);
   EXPECT_EQ(Narrow(form->ArchiveName()), "");
   EXPECT_TRUE(seam.shown.empty());
   EXPECT_FALSE(form->Running());
@@ -106,13 +106,13 @@ TEST_F(StartupTest, CompressSwitchCompressesTheFolderOrFileIntoPathDotKbp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     seam.shown.clear();
     seam.explorerStarts.clear();
     seam.closeRequests = 0;
 
     // A third argument is ignored.
-    form->FormCreate(Wide(Args{"/c", c.path, "ignored"}), registry);
+    form->Startup(Wide(Args{"/c", c.path, "ignored"}), registry);
 
     const std::string archive = c.path + ".kbp";
     EXPECT_EQ(Narrow(form->ArchiveName()), archive);
@@ -153,7 +153,7 @@ TEST_F(StartupTest, SelfExtractorSwitchWritesTheProgramShowsTheMessageAndQuits) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     seam.shown.clear();
     const std::string body = NoiseBytes(70000, 12) + c.input;
     const std::string input = tree->File(c.input, body);
@@ -161,7 +161,7 @@ TEST_F(StartupTest, SelfExtractorSwitchWritesTheProgramShowsTheMessageAndQuits) 
     bool quitBeforeMessage = true;
     seam.onShow = [&](const Shown&) { quitBeforeMessage = QuitRequestPending(); };
 
-    form->FormCreate(Wide(Args{"/e", input, "ignored.kbp"}), registry);
+    form->Startup(Wide(Args{"/e", input, "ignored.kbp"}), registry);
 
     seam.onShow = nullptr;
     ExpectRegistered(registry);
@@ -182,7 +182,7 @@ TEST_F(StartupTest, SelfExtractorWithoutStubReportsTheStubPathAndKeepsRunning) {
   const std::string input = tree->File("x.kbp", "archive bytes");
   const std::string stubPath = seam.programFolder + "start.dat";
 
-  form->FormCreate(Wide(Args{"/e", input}), registry);
+  form->Startup(Wide(Args{"/e", input}), registry);
 
   ASSERT_EQ(seam.Errors().size(), 1u);
   const std::string error = seam.Errors()[0];
@@ -202,7 +202,7 @@ TEST_F(StartupTest, SelfExtractorOfAMissingArchiveKeepsItsNameForALaterCompressi
   Stub();
   const std::string input = tree->Path("absent.kbp");
 
-  form->FormCreate(Wide(Args{"/e", input}), registry);
+  form->Startup(Wide(Args{"/e", input}), registry);
 
   ASSERT_EQ(seam.Errors().size(), 1u);
   const std::string head = "Cannot open file \"" + input + "\". ";
@@ -215,7 +215,7 @@ TEST_F(StartupTest, SelfExtractorOfAMissingArchiveKeepsItsNameForALaterCompressi
   tree->File("later.txt", "later");
   Drop({tree->Path("later.txt")});
   seam.shown.clear();
-  form->btnDoCompressClick(nullptr);
+  form->OnCompressClick();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(seam.saveAsked, 0);
   EXPECT_TRUE(ReadArchiveFile(input).ok);
@@ -227,12 +227,12 @@ TEST_F(StartupTest, OtherSwitchesDoNothing) {
   const std::string input = tree->File("x.kbp", "archive bytes");
   for (const char* verb : {"/C", "/D", "/E", "-c", "c", "/cc", "/"}) {
     SCOPED_TRACE(verb);
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
 
-    form->FormCreate(Wide(Args{verb, input}), registry);
+    form->Startup(Wide(Args{verb, input}), registry);
 
     EXPECT_EQ(form->ActivePage(), 0);
-    EXPECT_EQ(form->list.Count(), 0u);
+    EXPECT_EQ(form->entryList.Count(), 0u);
     EXPECT_EQ(Narrow(form->ArchiveName()), "");
     EXPECT_EQ(Style() & WS_BORDER, 0);
     EXPECT_FALSE(form->Running());
@@ -252,7 +252,7 @@ TEST_F(StartupTest, RefusedRegistrationIsReportedAndTheCommandLineStillActs) {
   registry.refuseAll = true;
   form->ShowPage(1);
 
-  form->FormCreate(Wide(Args{"/e", input}), registry);
+  form->Startup(Wide(Args{"/e", input}), registry);
 
   ASSERT_EQ(seam.shown.size(), 2u);
   EXPECT_EQ(seam.shown[0].kind, Shown::Error);
@@ -279,18 +279,18 @@ TEST_F(StartupTest, OpenSwitchAndSingleArgumentAnalyseAndExtractTheArchive) {
     RecordingSeam makerSeam;
     makerSeam.programFolder = seam.programFolder;
     {
-      archiver::TfrmExtracter maker(makerSeam, false);
-      maker.FormCreate(Wide(Args{"/c", tree->Path("src")}), registry);
+      archiver::MainWindow maker(makerSeam, false);
+      maker.Startup(Wide(Args{"/c", tree->Path("src")}), registry);
       ASSERT_TRUE(PumpUntil([&] { return !maker.Running(); }));
       ASSERT_TRUE(makerSeam.Errors().empty()) << makerSeam.Errors()[0];
     }
     const std::string archive = tree->Folder(outFolder) + "\\src.kbp";
     ASSERT_TRUE(::MoveFileA(tree->Path("src.kbp").c_str(), archive.c_str()));
 
-    form = std::make_unique<archiver::TfrmExtracter>(seam, false);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
     seam.shown.clear();
     const Args args = std::string(outFolder) == "viaD" ? Args{"/d", archive} : Args{archive};
-    form->FormCreate(Wide(args), registry);
+    form->Startup(Wide(args), registry);
 
     EXPECT_EQ(form->ActivePage(), 1);
     EXPECT_EQ(Narrow(form->ArchiveName()), archive);

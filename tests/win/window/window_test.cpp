@@ -15,11 +15,11 @@
 #include "controls/TestWindow.h"
 #include "pipeline/PipelineTestSupport.h"
 #include "archiver/window/res/resource.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 
 namespace {
 
-using archiver::TfrmExtracter;
+using archiver::MainWindow;
 using testing_support::PointerButton;
 using testing_support::PointerTo;
 
@@ -85,7 +85,7 @@ class WindowTest : public ::testing::Test {
     PointerToScreen(1200, 1000);
     testing_support::PumpFor(50);
     archiver::InstallErrorHandler(&seam);
-    form = std::make_unique<TfrmExtracter>(seam, false);
+    form = std::make_unique<MainWindow>(seam, false);
     ASSERT_TRUE(form->hwnd());
     ::ShowWindow(form->hwnd(), SW_SHOWNOACTIVATE);
     ::UpdateWindow(form->hwnd());
@@ -117,12 +117,13 @@ class WindowTest : public ::testing::Test {
     PointerButton(MOUSEEVENTF_LEFTUP);
     Settle();
   }
-  void ClickButton(const controls::TSkinSystemBtn& b) { ClickAt(b.Left() + 7, b.Top() + 7); }
+  void ClickButton(const controls::TitleButton& b) { ClickAt(b.Left() + 7, b.Top() + 7); }
   void ExpectTitleButtonsFor(int outerWidth) {
-    EXPECT_EQ(form->btn_min.Left(), outerWidth - 53);
-    EXPECT_EQ(form->btn_max.Left(), outerWidth - 37);
-    EXPECT_EQ(form->btn_close.Left(), outerWidth - 21);
-    for (const controls::TSkinSystemBtn* b : {&form->btn_min, &form->btn_max, &form->btn_close}) {
+    EXPECT_EQ(form->minimizeButton.Left(), outerWidth - 53);
+    EXPECT_EQ(form->maximizeButton.Left(), outerWidth - 37);
+    EXPECT_EQ(form->closeButton.Left(), outerWidth - 21);
+    for (const controls::TitleButton* b :
+         {&form->minimizeButton, &form->maximizeButton, &form->closeButton}) {
       EXPECT_EQ(b->Top(), 2);
       EXPECT_EQ(b->Width(), 15);
       EXPECT_EQ(b->Height(), 15);
@@ -130,7 +131,7 @@ class WindowTest : public ::testing::Test {
   }
 
   ClosingSeam seam;
-  std::unique_ptr<TfrmExtracter> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 // ---- The start state ----
@@ -174,10 +175,10 @@ TEST_F(WindowTest, StartsBorderlessAtItsDesignedPlaceWithAOnePixelBlackFrame) {
 }
 
 TEST_F(WindowTest, TitleStripShowsTheGradientStretchedOverTheFullWidth) {
-  EXPECT_EQ(form->Image1.Left(), 0);
-  EXPECT_EQ(form->Image1.Top(), 0);
-  EXPECT_EQ(form->Image1.Width(), 583);
-  EXPECT_EQ(form->Image1.Height(), 20);
+  EXPECT_EQ(form->titleStrip.Left(), 0);
+  EXPECT_EQ(form->titleStrip.Top(), 0);
+  EXPECT_EQ(form->titleStrip.Width(), 583);
+  EXPECT_EQ(form->titleStrip.Height(), 20);
   for (int x : {200, 300, 400, 500, 582}) {
     EXPECT_EQ(ClientPixel(x, 0), RGB(0xC2, 0xCF, 0xAD)) << x;
     for (int y = 9; y <= 18; ++y) EXPECT_EQ(ClientPixel(x, y), RGB(0x4A, 0x60, 0x2B)) << x << "," << y;
@@ -190,15 +191,15 @@ TEST_F(WindowTest, TitleStripShowsTheGradientStretchedOverTheFullWidth) {
 
 TEST_F(WindowTest, TitleButtonsShowTheirNormalFramesAtTheRightEdge) {
   ExpectTitleButtonsFor(kOuterW);
-  EXPECT_EQ(form->btn_min.Left(), 532);
+  EXPECT_EQ(form->minimizeButton.Left(), 532);
   const struct {
-    const controls::TSkinSystemBtn& button;
+    const controls::TitleButton& button;
     int strip;
-  } buttons[] = {{form->btn_min, IDB_BTN_MIN}, {form->btn_max, IDB_BTN_MAX},
-                 {form->btn_close, IDB_BTN_CLOSE}};
+  } buttons[] = {{form->minimizeButton, IDB_BTN_MIN}, {form->maximizeButton, IDB_BTN_MAX},
+                 {form->closeButton, IDB_BTN_CLOSE}};
   HDC screen = ::GetDC(nullptr);
   for (const auto& b : buttons) {
-    EXPECT_EQ(b.button.BtnState(), 0);
+    EXPECT_EQ(b.button.State(), 0);
     EXPECT_EQ(b.button.Cursor(), ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
     HBITMAP strip = static_cast<HBITMAP>(::LoadImageA(
         ::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(b.strip), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -221,15 +222,15 @@ TEST_F(WindowTest, TitleButtonsShowTheirNormalFramesAtTheRightEdge) {
     ::DeleteObject(strip);
   }
   ::ReleaseDC(nullptr, screen);
-  EXPECT_EQ(ClientPixel(form->btn_close.Left() + 15, 10), RGB(0x4A, 0x60, 0x2B));
+  EXPECT_EQ(ClientPixel(form->closeButton.Left() + 15, 10), RGB(0x4A, 0x60, 0x2B));
 }
 
 TEST_F(WindowTest, IconAndLabelStandOnTheStrip) {
-  EXPECT_EQ(form->Image2.Left(), 2);
-  EXPECT_EQ(form->Image2.Top(), 1);
-  EXPECT_EQ(form->Image2.Width(), 18);
-  EXPECT_EQ(form->Image2.Height(), 18);
-  ASSERT_TRUE(form->Image2.Icon());
+  EXPECT_EQ(form->titleIcon.Left(), 2);
+  EXPECT_EQ(form->titleIcon.Top(), 1);
+  EXPECT_EQ(form->titleIcon.Width(), 18);
+  EXPECT_EQ(form->titleIcon.Height(), 18);
+  ASSERT_TRUE(form->titleIcon.Icon());
   // The icon is drawn unstretched in the top-left 16 x 16: the strip shows in the last two
   // columns of the control.
   int iconPixels = 0;
@@ -245,55 +246,56 @@ TEST_F(WindowTest, IconAndLabelStandOnTheStrip) {
   EXPECT_TRUE(::GetClassLongPtrA(hwnd(), GCLP_HICON));
   EXPECT_TRUE(::GetClassLongPtrA(hwnd(), GCLP_HICONSM));
 
-  EXPECT_EQ(form->Label1.Caption(), "Nalvo \xbe\xd0\xc3\xe0 \xc7\xc1\xb7\xce\xb1\xd7\xb7\xa5");
-  EXPECT_EQ(form->Label1.Left(), 24);
-  EXPECT_EQ(form->Label1.Top(), 4);
+  EXPECT_EQ(form->titleLabel.Caption(), "Nalvo \xbe\xd0\xc3\xe0 \xc7\xc1\xb7\xce\xb1\xd7\xb7\xa5");
+  EXPECT_EQ(form->titleLabel.Left(), 24);
+  EXPECT_EQ(form->titleLabel.Top(), 4);
   LOGFONTA lf{};
-  ASSERT_TRUE(::GetObjectA(form->Label1.Font(), sizeof lf, &lf));
+  ASSERT_TRUE(::GetObjectA(form->titleLabel.Font(), sizeof lf, &lf));
   EXPECT_STREQ(lf.lfFaceName, "\xb1\xbc\xb8\xb2");
   EXPECT_EQ(lf.lfHeight, -12);
   EXPECT_EQ(lf.lfCharSet, HANGUL_CHARSET);
   // White text on the strip, no background of its own.
   int white = 0, strip = 0;
-  for (int y = form->Label1.Top(); y < form->Label1.Top() + form->Label1.Height(); ++y)
-    for (int x = form->Label1.Left(); x < form->Label1.Left() + form->Label1.Width(); ++x) {
+  const int labelRight = form->titleLabel.Left() + form->titleLabel.Width();
+  for (int y = form->titleLabel.Top(); y < form->titleLabel.Top() + form->titleLabel.Height(); ++y)
+    for (int x = form->titleLabel.Left(); x < labelRight; ++x) {
       COLORREF c = ClientPixel(x, y);
       if (c == RGB(255, 255, 255)) ++white;
       if (c == ClientPixel(300, y)) ++strip;
     }
   EXPECT_GT(white, 20);
-  EXPECT_GT(strip, form->Label1.Width() * form->Label1.Height() / 2);
+  EXPECT_GT(strip, form->titleLabel.Width() * form->titleLabel.Height() / 2);
 }
 
 TEST_F(WindowTest, ListPagesAndGaugeFillTheClientAreaBelowTheStrip) {
-  RECT list = ChildRect(form->list.hwnd());
+  RECT list = ChildRect(form->entryList.hwnd());
   EXPECT_EQ(list.left, 0);
   EXPECT_EQ(list.top, 20);
   EXPECT_EQ(list.right, 583);
   EXPECT_EQ(list.bottom, 490);
-  RECT pages = ChildRect(form->PageControl1.hwnd());
+  RECT pages = ChildRect(form->pages.hwnd());
   EXPECT_EQ(pages.left, 0);
   EXPECT_EQ(pages.top, 490);
   EXPECT_EQ(pages.right, 583);
   EXPECT_EQ(pages.bottom, 531);
-  EXPECT_EQ(form->pb1.Left(), 0);
-  EXPECT_EQ(form->pb1.Top(), 531);
-  EXPECT_EQ(form->pb1.Width(), 583);
-  EXPECT_EQ(form->pb1.Height(), 20);
-  EXPECT_EQ(form->pb1.Progress(), 0);
-  EXPECT_EQ(form->pb1.MaxValue(), 100);
+  EXPECT_EQ(form->gauge.Left(), 0);
+  EXPECT_EQ(form->gauge.Top(), 531);
+  EXPECT_EQ(form->gauge.Width(), 583);
+  EXPECT_EQ(form->gauge.Height(), 20);
+  EXPECT_EQ(form->gauge.Progress(), 0);
+  EXPECT_EQ(form->gauge.MaxValue(), 100);
   // The gauge is drawn: white inside its frame.
   EXPECT_EQ(ClientPixel(100, 540), RGB(255, 255, 255));
 
   // Tab order: the list, then the page control; no other window on the form.
   HWND first = ::GetWindow(hwnd(), GW_CHILD);
-  EXPECT_EQ(first, form->list.hwnd());
-  EXPECT_EQ(::GetWindow(first, GW_HWNDNEXT), form->PageControl1.hwnd());
-  EXPECT_EQ(::GetWindow(form->PageControl1.hwnd(), GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(first, form->entryList.hwnd());
+  EXPECT_EQ(::GetWindow(first, GW_HWNDNEXT), form->pages.hwnd());
+  EXPECT_EQ(::GetWindow(form->pages.hwnd(), GW_HWNDNEXT), nullptr);
 }
 
 TEST_F(WindowTest, ListHasItsColumnsFlatWhiteHeaderAndAcceptsDrops) {
-  HWND lv = form->list.hwnd();
+  HWND lv = form->entryList.hwnd();
   const struct {
     const char* caption;
     int width;
@@ -316,13 +318,13 @@ TEST_F(WindowTest, ListHasItsColumnsFlatWhiteHeaderAndAcceptsDrops) {
   EXPECT_EQ(style & LVS_EDITLABELS, 0);
   EXPECT_TRUE(ListView_GetExtendedListViewStyle(lv) & LVS_EX_FULLROWSELECT);
   EXPECT_TRUE(::GetWindowLongA(lv, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-  EXPECT_TRUE(form->list.ActiveFileDrop());
-  EXPECT_EQ(form->list.FixedColor(), controls::clWhite);
-  EXPECT_EQ(form->list.ActiveFixedColor(), controls::clBtnFace);
-  EXPECT_EQ(form->list.ActiveColumnHdr(), -1);
-  ASSERT_TRUE(form->list.HeaderWnd());
+  EXPECT_TRUE(form->entryList.ActiveFileDrop());
+  EXPECT_EQ(form->entryList.FixedColor(), controls::clWhite);
+  EXPECT_EQ(form->entryList.ActiveFixedColor(), controls::clBtnFace);
+  EXPECT_EQ(form->entryList.ActiveColumnHdr(), -1);
+  ASSERT_TRUE(form->entryList.HeaderWnd());
   // The header's cells are white.
-  HWND header = form->list.HeaderWnd();
+  HWND header = form->entryList.HeaderWnd();
   RECT hr;
   ::GetClientRect(header, &hr);
   EXPECT_EQ(testing_support::PixelAt(header, 300, hr.bottom - 5), RGB(255, 255, 255));
@@ -336,22 +338,22 @@ TEST_F(WindowTest, ListHasItsColumnsFlatWhiteHeaderAndAcceptsDrops) {
   // A drop reaches the entry list's handler.
   test::TempTree tree;
   std::string file = tree.File("a.txt", "abc");
-  form->list.OnFileDrop(&form->list, {test::Wide(file)});
-  ASSERT_EQ(form->list.Count(), 1u);
-  EXPECT_EQ(form->list.Item(0).caption, "a.txt");
+  form->entryList.OnFileDrop(&form->entryList, {test::Wide(file)});
+  ASSERT_EQ(form->entryList.Count(), 1u);
+  EXPECT_EQ(form->entryList.Item(0).caption, "a.txt");
 }
 
 TEST_F(WindowTest, CompressionPageIsShownWithItsButtonsAndTheExtractionPageHidden) {
   EXPECT_EQ(form->ActivePage(), 0);
-  EXPECT_TRUE(::IsWindowVisible(form->TabSheet1.hwnd()));
-  EXPECT_FALSE(::IsWindowVisible(form->TabSheet2.hwnd()));
+  EXPECT_TRUE(::IsWindowVisible(form->compressionPage.hwnd()));
+  EXPECT_FALSE(::IsWindowVisible(form->extractionPage.hwnd()));
   RECT page1;
-  ::GetClientRect(form->Panel1.hwnd(), &page1);
+  ::GetClientRect(form->compressionButtons.hwnd(), &page1);
   EXPECT_EQ(page1.right, 575);
   EXPECT_EQ(page1.bottom, 31);
-  EXPECT_EQ(ChildRect(form->Panel1.hwnd()).left, 0);
-  EXPECT_EQ(ChildRect(form->Panel1.hwnd()).top, 0);
-  EXPECT_EQ(ChildRect(form->Panel2.hwnd()).right, 575);
+  EXPECT_EQ(ChildRect(form->compressionButtons.hwnd()).left, 0);
+  EXPECT_EQ(ChildRect(form->compressionButtons.hwnd()).top, 0);
+  EXPECT_EQ(ChildRect(form->extractionButtons.hwnd()).right, 575);
 
   const struct {
     archiver::PushButton& button;
@@ -360,13 +362,17 @@ TEST_F(WindowTest, CompressionPageIsShownWithItsButtonsAndTheExtractionPageHidde
     const char* caption;
     bool visible;
   } buttons[] = {
-      {form->btnDoCompress, form->Panel1, 8, 3, 75, 25, "\xbe\xd0\xc3\xe0", true},
-      {form->btnCancelCompress, form->Panel1, 88, 3, 75, 25, "\xbe\xd0\xc3\xe0\xc3\xeb\xbc\xd2", true},
-      {form->btnMaker, form->Panel1, 168, 3, 97, 25, "\xc0\xda\xb5\xbf \xbe\xd0\xc3\xe0 \xc7\xae\xb8\xb2", true},
-      {form->btnDoDecompress, form->Panel2, 330, 3, 75, 25, "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6", false},
-      {form->btnCancelDecompress, form->Panel2, 172, 3, 97, 25,
+      {form->compressButton, form->compressionButtons, 8, 3, 75, 25, "\xbe\xd0\xc3\xe0", true},
+      {form->cancelCompressButton, form->compressionButtons, 88, 3, 75, 25,
+       "\xbe\xd0\xc3\xe0\xc3\xeb\xbc\xd2", true},
+      {form->selfExtractorButton, form->compressionButtons, 168, 3, 97, 25,
+       "\xc0\xda\xb5\xbf \xbe\xd0\xc3\xe0 \xc7\xae\xb8\xb2", true},
+      {form->extractButton, form->extractionButtons, 330, 3, 75, 25,
+       "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6", false},
+      {form->cancelExtractButton, form->extractionButtons, 172, 3, 97, 25,
        "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6 \xc3\xeb\xbc\xd2", true},
-      {form->btn1, form->Panel2, 4, 3, 153, 25, "\xbe\xd0\xc3\xe0\xc6\xc4\xc0\xcf \xc1\xa4\xba\xb8 \xba\xd0\xbc\xae", true},
+      {form->analyseButton, form->extractionButtons, 4, 3, 153, 25,
+       "\xbe\xd0\xc3\xe0\xc6\xc4\xc0\xcf \xc1\xa4\xba\xb8 \xba\xd0\xbc\xae", true},
   };
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.x);
@@ -380,23 +386,25 @@ TEST_F(WindowTest, CompressionPageIsShownWithItsButtonsAndTheExtractionPageHidde
     EXPECT_EQ((::GetWindowLongA(b.button.hwnd(), GWL_STYLE) & WS_VISIBLE) != 0, b.visible);
   }
   // Tab order on each panel is the creation order.
-  EXPECT_EQ(::GetWindow(form->Panel1.hwnd(), GW_CHILD), form->btnDoCompress.hwnd());
-  EXPECT_EQ(::GetWindow(form->btnDoCompress.hwnd(), GW_HWNDNEXT), form->btnCancelCompress.hwnd());
-  EXPECT_EQ(::GetWindow(form->btnCancelCompress.hwnd(), GW_HWNDNEXT), form->btnMaker.hwnd());
-  EXPECT_EQ(::GetWindow(form->Panel2.hwnd(), GW_CHILD), form->btnDoDecompress.hwnd());
-  EXPECT_EQ(::GetWindow(form->btnDoDecompress.hwnd(), GW_HWNDNEXT), form->btnCancelDecompress.hwnd());
-  EXPECT_EQ(::GetWindow(form->btnCancelDecompress.hwnd(), GW_HWNDNEXT), form->btn1.hwnd());
+  EXPECT_EQ(::GetWindow(form->compressionButtons.hwnd(), GW_CHILD), form->compressButton.hwnd());
+  EXPECT_EQ(::GetWindow(form->compressButton.hwnd(), GW_HWNDNEXT),
+            form->cancelCompressButton.hwnd());
+  EXPECT_EQ(::GetWindow(form->cancelCompressButton.hwnd(), GW_HWNDNEXT),
+            form->selfExtractorButton.hwnd());
+  EXPECT_EQ(::GetWindow(form->extractionButtons.hwnd(), GW_CHILD), form->extractButton.hwnd());
+  EXPECT_EQ(::GetWindow(form->extractButton.hwnd(), GW_HWNDNEXT), form->cancelExtractButton.hwnd());
+  EXPECT_EQ(::GetWindow(form->cancelExtractButton.hwnd(), GW_HWNDNEXT), form->analyseButton.hwnd());
 
   // The button on screen is the compression page's.
   POINT at{0, 0};
-  ::ClientToScreen(form->btnDoCompress.hwnd(), &at);
-  EXPECT_EQ(::WindowFromPoint({at.x + 30, at.y + 10}), form->btnDoCompress.hwnd());
+  ::ClientToScreen(form->compressButton.hwnd(), &at);
+  EXPECT_EQ(::WindowFromPoint({at.x + 30, at.y + 10}), form->compressButton.hwnd());
 
   form->ShowPage(1);
   EXPECT_EQ(form->ActivePage(), 1);
-  EXPECT_FALSE(::IsWindowVisible(form->TabSheet1.hwnd()));
-  EXPECT_TRUE(::IsWindowVisible(form->TabSheet2.hwnd()));
-  EXPECT_FALSE(::IsWindowVisible(form->btnDoDecompress.hwnd()));
+  EXPECT_FALSE(::IsWindowVisible(form->compressionPage.hwnd()));
+  EXPECT_TRUE(::IsWindowVisible(form->extractionPage.hwnd()));
+  EXPECT_FALSE(::IsWindowVisible(form->extractButton.hwnd()));
 }
 
 // ---- The hit test ----
@@ -423,8 +431,8 @@ void ExpectHits(HWND form, const std::initializer_list<HitCase>& cases) {
 }
 
 TEST_F(WindowTest, EdgesAnswerTheHitTestByTheFrameMetrics) {
-  form->FFrameWidth = 4;
-  form->FFrameHeight = 4;
+  form->frameWidth = 4;
+  form->frameHeight = 4;
   ExpectHits(hwnd(), {
       {0, 0, HTTOPLEFT},     {1, 0, HTTOP},          {0, 1, HTLEFT},
       {300, 0, HTTOP},       {540, 0, HTTOP},        {582, 0, HTTOP},
@@ -435,22 +443,22 @@ TEST_F(WindowTest, EdgesAnswerTheHitTestByTheFrameMetrics) {
       {582, 551, HTBOTTOM},  {1, 552, HTBOTTOM},     {300, 550, HTCLIENT},
       {300, 10, HTCLIENT},   {540, 5, HTCLIENT},     {300, 540, HTCLIENT},
   });
-  form->FFrameWidth = 8;
-  form->FFrameHeight = 8;
+  form->frameWidth = 8;
+  form->frameHeight = 8;
   ExpectHits(hwnd(), {
       {579, 547, HTBOTTOMRIGHT}, {584, 552, HTBOTTOMRIGHT}, {578, 547, HTBOTTOM},
       {579, 546, HTRIGHT},       {578, 546, HTCLIENT},      {579, 0, HTTOPRIGHT},
   });
   // Before start-up reads the metrics only the left and top frame lines size the window.
-  form->FFrameWidth = 0;
-  form->FFrameHeight = 0;
+  form->frameWidth = 0;
+  form->frameHeight = 0;
   ExpectHits(hwnd(), {
       {0, 0, HTTOPLEFT}, {584, 0, HTTOP}, {0, 552, HTLEFT}, {300, 0, HTTOP}, {0, 300, HTLEFT},
       {584, 300, 0},     {300, 552, 0},   {584, 552, 0},    {583, 551, HTCLIENT},
   });
   // The window state is not consulted.
-  form->FFrameWidth = 4;
-  form->FFrameHeight = 4;
+  form->frameWidth = 4;
+  form->frameHeight = 4;
   ::ShowWindow(hwnd(), SW_SHOWMAXIMIZED);
   Settle();
   RECT r = WindowRect(hwnd());
@@ -480,22 +488,23 @@ TEST_F(WindowTest, ResizingKeepsTheMinimumSizeTheTopLeftCornerAndTheLayout) {
     ExpectTitleButtonsFor(c.wantW);
     // Only the list grows: strip 20, pages 41 and gauge 20 keep their heights.
     const int cw = c.wantW - 2, ch = c.wantH - 2;
-    EXPECT_EQ(form->Image1.Width(), cw);
-    RECT list = ChildRect(form->list.hwnd());
+    EXPECT_EQ(form->titleStrip.Width(), cw);
+    RECT list = ChildRect(form->entryList.hwnd());
     EXPECT_EQ(list.top, 20);
     EXPECT_EQ(list.right, cw);
     EXPECT_EQ(list.bottom, ch - 61);
-    RECT pages = ChildRect(form->PageControl1.hwnd());
+    RECT pages = ChildRect(form->pages.hwnd());
     EXPECT_EQ(pages.top, ch - 61);
     EXPECT_EQ(pages.bottom, ch - 20);
     EXPECT_EQ(pages.right, cw);
     RECT panel;
-    ::GetClientRect(form->Panel1.hwnd(), &panel);
+    ::GetClientRect(form->compressionButtons.hwnd(), &panel);
     EXPECT_EQ(panel.right, cw - 8);
-    EXPECT_EQ(form->pb1.Top(), ch - 20);
-    EXPECT_EQ(form->pb1.Width(), cw);
+    EXPECT_EQ(form->gauge.Top(), ch - 20);
+    EXPECT_EQ(form->gauge.Width(), cw);
     // The close button is drawn where it now stands.
-    EXPECT_NE(ClientPixel(form->btn_close.Left() + 7, 9), ClientPixel(form->btn_close.Left() - 2, 9));
+    EXPECT_NE(ClientPixel(form->closeButton.Left() + 7, 9),
+              ClientPixel(form->closeButton.Left() - 2, 9));
   }
 }
 
@@ -519,7 +528,7 @@ TEST_F(WindowTest, MaximiseButtonTogglesWithinTheWorkAreaAndTheStripDoesNotMoveA
   EXPECT_EQ(limits.ptMaxSize.x, work.right - work.left);
   EXPECT_EQ(limits.ptMaxSize.y, work.bottom - work.top);
 
-  ClickButton(form->btn_max);
+  ClickButton(form->maximizeButton);
   ASSERT_TRUE(::IsZoomed(hwnd()));
   RECT zoomed = WindowRect(hwnd());
   EXPECT_TRUE(::EqualRect(&zoomed, &work))
@@ -540,7 +549,7 @@ TEST_F(WindowTest, MaximiseButtonTogglesWithinTheWorkAreaAndTheStripDoesNotMoveA
   RECT after = WindowRect(hwnd());
   EXPECT_TRUE(::EqualRect(&after, &zoomed));
 
-  ClickButton(form->btn_max);
+  ClickButton(form->maximizeButton);
   EXPECT_FALSE(::IsZoomed(hwnd()));
   RECT restored = WindowRect(hwnd());
   EXPECT_EQ(restored.left, kLeft);
@@ -599,7 +608,7 @@ TEST_F(WindowTest, PressesOnTheLabelAndTheIconDoNotMoveTheWindow) {
 TEST_F(WindowTest, RightAndMiddlePressesOnTheStripMoveNothingAndTheCloseButtonStillCloses) {
   const RECT start = WindowRect(hwnd());
   const POINT strip = Screen(300, 10);
-  const POINT close = Screen(form->btn_close.Left() + 7, form->btn_close.Top() + 7);
+  const POINT close = Screen(form->closeButton.Left() + 7, form->closeButton.Top() + 7);
   const struct {
     DWORD down, up;
   } presses[] = {{MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
@@ -684,7 +693,7 @@ TEST_F(WindowTest, MinimisingHidesTheFormWithItsApplicationWindowAndRestoringBri
     if (how)
       ::SendMessageA(hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     else
-      ClickButton(form->btn_min);
+      ClickButton(form->minimizeButton);
     Settle();
     EXPECT_TRUE(::IsIconic(app));
     EXPECT_FALSE(::IsWindowVisible(hwnd()));
@@ -710,13 +719,13 @@ TEST_F(WindowTest, CloseButtonEndsTheFormAtOnceEvenDuringACompression) {
   test::TempTree tree;
   std::string big = tree.File("big.txt", test::TextBytes(24 << 20, 7));
   seam.saveName = tree.Path("out.kbp");
-  form->listFileDrop(nullptr, {test::Wide(big)});
-  ::SendMessageA(form->Panel1.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(form->btnDoCompress.hwnd()));
+  form->OnFilesDropped({test::Wide(big)});
+  ::SendMessageA(form->compressionButtons.hwnd(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(form->compressButton.hwnd()));
   ASSERT_TRUE(form->Running());
 
   HWND window = hwnd();
-  ClickButton(form->btn_close);
+  ClickButton(form->closeButton);
   EXPECT_EQ(seam.closeRequests, 1);
   EXPECT_TRUE(test::PumpUntil([&] { return !::IsWindow(window); }, 20000));
   EXPECT_FALSE(form->Running());

@@ -1,5 +1,5 @@
 // DecompressString, the decoding half of the index codec; the stub links only this half.
-#include "EasyFunc.h"
+#include "IndexCodec.h"
 #include "EntryCodec.h"
 #include "Format.h"
 

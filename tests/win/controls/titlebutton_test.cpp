@@ -1,5 +1,5 @@
 // The image button on a real window, driven by real pointer input: which frame it shows (read
-// back from the screen; the test strips have one plain colour per frame), UpDown and OnClick.
+// back from the screen; the test strips have one plain colour per frame), Down and OnClick.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "TestWindow.h"
-#include "controls/SkinSystemBtn.h"
+#include "controls/TitleButton.h"
 #include "win32/Handle.h"
 
 namespace {
 
-using controls::TSkinSystemBtn;
+using controls::TitleButton;
 using controls::WrapCaption;
 using testing_support::HostWindow;
 using testing_support::PixelAt;
@@ -34,7 +34,7 @@ HBITMAP MakeStrip(const std::vector<COLORREF>& frames, int frame = 15, int heigh
 struct ButtonOnWindow {
   static constexpr int kLeft = 50, kTop = 40;
   HostWindow window;
-  TSkinSystemBtn btn;
+  TitleButton btn;
   int clicks = 0;
   bool upDownAtClick = false;
   int stateAtClick = -1;
@@ -44,14 +44,14 @@ struct ButtonOnWindow {
       : window(200, 120, activates) {
     win::UniqueGdi<HBITMAP> strip(MakeStrip(frames));
     win::UniqueGdi<HBITMAP> tog(MakeStrip({kYellow, kCyan, kMagenta}));
-    btn.SetImg(strip.get());
-    btn.SetTogImg(tog.get());
+    btn.SetStrip(strip.get());
+    btn.SetToggleStrip(tog.get());
     window.host.Add(btn);
     btn.SetBounds(kLeft, kTop, width, height);
     btn.OnClick = [this] {
       ++clicks;
-      upDownAtClick = btn.UpDown();
-      stateAtClick = btn.BtnState();
+      upDownAtClick = btn.Down();
+      stateAtClick = btn.State();
     };
     PointerTo(window.hwnd(), 180, 100);  // on the window, off the button
     Settle(window.hwnd());
@@ -75,7 +75,7 @@ void Do(ButtonOnWindow& t, Step step) {
     case Away:
       PointerTo(w, 700, 600);
       // The window learns that the pointer left it from its mouse tracking, a little later.
-      testing_support::PumpUntil([&] { return t.btn.BtnState() != 1; }, 3000);
+      testing_support::PumpUntil([&] { return t.btn.State() != 1; }, 3000);
       break;
     case LDown: PointerButton(MOUSEEVENTF_LEFTDOWN); break;
     case LUp: PointerButton(MOUSEEVENTF_LEFTUP); break;
@@ -122,10 +122,10 @@ TEST(SkinSystemBtn, FramesUpDownAndClicksFollowThePointer) {
     EXPECT_EQ(t.Shown(), kRed);
     for (Step s : c.steps) Do(t, s);
     EXPECT_EQ(t.Shown(), c.shown);
-    EXPECT_EQ(t.btn.UpDown(), c.upDown);
+    EXPECT_EQ(t.btn.Down(), c.upDown);
     EXPECT_EQ(t.clicks, c.clicks);
     // OnClick runs before the release's own handling: the frame of the press (hover when the
-    // pointer went out and came back while held), UpDown not yet flipped.
+    // pointer went out and came back while held), Down not yet flipped.
     EXPECT_EQ(t.stateAtClick, c.stateAtClick);
     if (c.clicks) {
       EXPECT_EQ(t.upDownAtClick, !c.upDown);
@@ -139,7 +139,7 @@ TEST(SkinSystemBtn, AToggleShowsTheSecondStripWhileDown) {
   Do(t, In);
   EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
   for (Step s : {LDown, LUp}) Do(t, s);
-  EXPECT_TRUE(t.btn.UpDown());
+  EXPECT_TRUE(t.btn.Down());
   EXPECT_EQ(t.Shown(), kYellow);
   Do(t, Out);
   Do(t, In);
@@ -148,13 +148,13 @@ TEST(SkinSystemBtn, AToggleShowsTheSecondStripWhileDown) {
   EXPECT_EQ(t.Shown(), kMagenta);
   Do(t, LUp);
   EXPECT_TRUE(t.upDownAtClick);  // the second click saw the button down
-  EXPECT_FALSE(t.btn.UpDown());
+  EXPECT_FALSE(t.btn.Down());
   EXPECT_EQ(t.Shown(), kRed);
 
-  // Not a toggle: UpDown flips all the same, but the second strip never shows.
+  // Not a toggle: Down flips all the same, but the second strip never shows.
   t.btn.SetToggle(false);
   for (Step s : {LDown, LUp}) Do(t, s);
-  EXPECT_TRUE(t.btn.UpDown());
+  EXPECT_TRUE(t.btn.Down());
   EXPECT_EQ(t.Shown(), kRed);
   EXPECT_EQ(t.clicks, 3);
 }
@@ -172,14 +172,14 @@ TEST(SkinSystemBtn, FrameStretchingAndStripGeometry) {
     ButtonOnWindow t({kRed, kGreen});
     Do(t, In);
     Do(t, LDown);
-    EXPECT_EQ(t.btn.BtnState(), 2);
+    EXPECT_EQ(t.btn.State(), 2);
     EXPECT_EQ(t.Shown(), kGreen);
   }
   // A wider frame takes other columns of the strip: 15-pixel columns c0..c5, frames of 30.
   {
     const std::vector<COLORREF> cols{kRed, kGreen, kBlue, kYellow, kCyan, kMagenta};
     ButtonOnWindow t(cols, 30, 15);
-    t.btn.SetImg_width(30);
+    t.btn.SetFrameWidth(30);
     EXPECT_EQ(t.At(5, 7), kRed);
     EXPECT_EQ(t.At(20, 7), kGreen);
     PointerTo(t.window.hwnd(), ButtonOnWindow::kLeft + 10, ButtonOnWindow::kTop + 7);
@@ -235,11 +235,11 @@ TEST(SkinSystemBtn, BtnImgLoadsAnExistingBitmapFileAndPaintsAtOnce) {
   EXPECT_EQ(PixelAt(t.window.hwnd(), ButtonOnWindow::kLeft + 7, ButtonOnWindow::kTop + 7), kMagenta);
 
   // A missing file or a folder: the path is kept and the image stays.
-  HBITMAP loaded = t.btn.Img();
+  HBITMAP loaded = t.btn.Strip();
   for (const std::string& path : {TempName("kbp_no_such_file.bmp"), TempName("")}) {
     t.btn.SetbtnImg(path);
     EXPECT_EQ(t.btn.btnImg(), path);
-    EXPECT_EQ(t.btn.Img(), loaded);
+    EXPECT_EQ(t.btn.Strip(), loaded);
   }
 
   // A file that is no bitmap: the loader's error reaches the caller, the path is kept.
@@ -247,7 +247,7 @@ TEST(SkinSystemBtn, BtnImgLoadsAnExistingBitmapFileAndPaintsAtOnce) {
   std::ofstream(text) << "not a bitmap";
   EXPECT_THROW(t.btn.SetbtnImg(text), std::runtime_error);
   EXPECT_EQ(t.btn.btnImg(), text);
-  EXPECT_EQ(t.btn.Img(), loaded);
+  EXPECT_EQ(t.btn.Strip(), loaded);
   ::DeleteFileA(bmp.c_str());
   ::DeleteFileA(text.c_str());
 }
@@ -290,10 +290,10 @@ std::vector<int> InkRows(ButtonOnWindow& t, int width, int height) {
 TEST(SkinSystemBtn, ACaptionTooWideForTheButtonIsDrawnOnLinesOf14Pixels) {
   const COLORREF white = RGB(255, 255, 255);
   ButtonOnWindow t({white, white, white}, 30, 60);
-  t.btn.SetImg_width(30);
-  t.btn.SetImg_height(60);
+  t.btn.SetFrameWidth(30);
+  t.btn.SetFrameHeight(60);
   win::UniqueGdi<HBITMAP> strip(MakeStrip({white, white, white}, 30, 60));
-  t.btn.SetImg(strip.get());
+  t.btn.SetStrip(strip.get());
   EXPECT_TRUE(InkRows(t, 30, 60).empty());
 
   t.btn.SetCaption("MMMMMMMM");

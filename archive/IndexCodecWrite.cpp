@@ -1,5 +1,5 @@
 // The encoding half of the index codec, used by the archiver.
-#include "EasyFunc.h"
+#include "IndexCodec.h"
 #include "EntryCodec.h"
 #include "Format.h"
 

@@ -1,4 +1,4 @@
-// The form's creation handler: the file type made known to the shell, the borderless frame
+// The main window's creation handler: the file type made known to the shell, the borderless frame
 // prepared, the compression page shown, and the command line acted on.
 // The texts below are stored in code page 949: this file is compiled with -fexec-charset=CP949.
 #include "archiver/text/ErrorText.h"
@@ -7,7 +7,7 @@
 #include "archiver/shell/RegisterFileType.h"
 #include "archiver/shell/ShellRegistry.h"
 #include "archiver/shell/StartupArgs.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 #include "win32/FullPath.h"
 #include "win32/Paths.h"
 #include "win32/Text.h"
@@ -43,12 +43,12 @@ std::wstring FullPathOf(const std::wstring& path) {
 
 }  // namespace
 
-void TfrmExtracter::FormCreate(win::Window*) {
+void MainWindow::Startup() {
   Win32Registry registry;
-  FormCreate(ParamStrs(), registry);
+  Startup(ParamStrs(), registry);
 }
 
-void TfrmExtracter::FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry) {
+void MainWindow::Startup(const std::vector<std::wstring>& args, ShellRegistry& registry) {
   // A refused registration (a user who may write neither the machine's nor his own classes) is
   // reported, and the start goes on: the window and the command line do not depend on it.
   try {
@@ -59,9 +59,9 @@ void TfrmExtracter::FormCreate(const std::vector<std::wstring>& args, ShellRegis
   }
   // Any other error ends the start-up where it happened; the window opens all the same.
   try {
-    FFrameHeight = ::GetSystemMetrics(SM_CYFRAME);
-    FFrameWidth = ::GetSystemMetrics(SM_CXFRAME);
-    // Without the border bit (the mask 0xFF7FFFFF) the frame is the form's own to draw.
+    frameHeight = ::GetSystemMetrics(SM_CYFRAME);
+    frameWidth = ::GetSystemMetrics(SM_CXFRAME);
+    // Without the border bit (the mask 0xFF7FFFFF) the frame is the main window's own to draw.
     LONG_PTR style = ::GetWindowLongPtrA(hwnd(), GWL_STYLE);
     ::SetWindowLongPtrA(hwnd(), GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_BORDER));
     ShowPage(0);
@@ -71,22 +71,22 @@ void TfrmExtracter::FormCreate(const std::vector<std::wstring>& args, ShellRegis
   }
 }
 
-void TfrmExtracter::RunStartupAction(const std::vector<std::wstring>& args) {
+void MainWindow::RunStartupAction(const std::vector<std::wstring>& args) {
   const StartupAction action = ChooseStartupAction(args);
   switch (action.kind) {
     case StartupAction::Kind::None:
       return;
     case StartupAction::Kind::CompressPath:
       // The archive is named already, so the compression asks for no name.
-      FArchiveName = FullPathOf(action.archiveName);
-      listFileDrop(nullptr, WideList{FullPathOf(action.path)});
-      btnDoCompressClick(&btnDoCompress);
+      archiveName_ = FullPathOf(action.archiveName);
+      OnFilesDropped(WideList{FullPathOf(action.path)});
+      OnCompressClick();
       return;
     case StartupAction::Kind::AnalyseArchive:
       // The archive is named already, so the analysis asks for no file.
       ShowPage(1);
-      FArchiveName = FullPathOf(action.archiveName);
-      btn1Click(&btn1);
+      archiveName_ = FullPathOf(action.archiveName);
+      OnAnalyseClick();
       return;
     case StartupAction::Kind::MakeSelfExtractor:
       MakeSelfExtractorFromArchive(FullPathOf(action.archiveName));
@@ -94,12 +94,12 @@ void TfrmExtracter::RunStartupAction(const std::vector<std::wstring>& args) {
   }
 }
 
-void TfrmExtracter::MakeSelfExtractorFromArchive(const std::wstring& archivePath) {
+void MainWindow::MakeSelfExtractorFromArchive(const std::wstring& archivePath) {
   // The stub first: when it is missing the archive name stays unset.
   std::wstring stubPath;
   win::File stub = OpenStub(&stubPath);
-  FArchiveName = archivePath;
-  WriteSelfExtractor(stub, stubPath, FArchiveName, nullptr);
+  archiveName_ = archivePath;
+  WriteSelfExtractor(stub, stubPath, archiveName_, nullptr);
   stub.Close();
   seam_.ShowMessage(kTextSelfExtractorDone);
   // The message loop ends at this request, before it has handled anything else.

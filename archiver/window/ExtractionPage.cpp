@@ -1,10 +1,10 @@
-// Listing an archive and the extraction pipeline on the form: the index becomes the rows, and an
+// Listing an archive and the extraction on the main window: the index becomes the rows, and an
 // ExtractRun writes them below the extraction folder.
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/FormatByteSize.h"
 #include "archiver/text/Messages.h"
 #include "archive/IndexReader.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 #include "win32/FullPath.h"
 #include "win32/FullPath.h"
 #include "win32/Paths.h"
@@ -49,39 +49,39 @@ std::string RefusedLineText(kbp::Error e, const kbp::IndexFields& f, const std::
 
 // ---- Listing ----
 
-void TfrmExtracter::btn1Click(win::Window*) {
+void MainWindow::OnAnalyseClick() {
   // A second analysis while a run is in progress does nothing.
   if (run_) return;
-  list.Clear();
+  entryList.Clear();
   rows_.clear();
   listed_ = false;
-  if (FArchiveName.empty()) {
+  if (archiveName_.empty()) {
     std::wstring chosen;
     if (!seam_.AskOpenName(&chosen)) return;
-    FArchiveName = chosen;
+    archiveName_ = chosen;
   }
-  if (FExtractDir.empty())
-    FExtractDir = FArchiveName.substr(0, win::FolderPartLength(FArchiveName.c_str()));
+  if (extractFolder_.empty())
+    extractFolder_ = archiveName_.substr(0, win::FolderPartLength(archiveName_.c_str()));
   ListArchive();
   listed_ = true;
-  btnDoDecompressClick(&btnDoDecompress);
+  OnExtractClick();
 }
 
-void TfrmExtracter::ListArchive() {
+void MainWindow::ListArchive() {
   // The index is read here, within the bound both programs keep; the entries are read by the
   // run's workers, each through a handle of its own. The file is closed when this returns.
-  win::File archive = win::File::OpenRead(FArchiveName.c_str(), win::File::Share::All);
-  if (!archive.valid()) throw AppError(CannotOpenText(FArchiveName, ::GetLastError()));
+  win::File archive = win::File::OpenRead(archiveName_.c_str(), win::File::Share::All);
+  if (!archive.valid()) throw AppError(CannotOpenText(archiveName_, ::GetLastError()));
   win::FileSource src(archive);
   kbp::IndexLocation where;
   if (kbp::Error e = kbp::LocateIndex(src, kbp::Layout::Plain, &where); e != kbp::Error::None)
-    throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
+    throw AppError(NotAnArchiveText(archiveName_, kbp::Describe(e)));
   kbp::ByteBuffer text;
   if (kbp::Error e = kbp::ReadIndexText(src, where, &text); e != kbp::Error::None)
-    throw AppError(NotAnArchiveText(FArchiveName, kbp::Describe(e)));
+    throw AppError(NotAnArchiveText(archiveName_, kbp::Describe(e)));
   where_ = where;
 
-  ListRedrawPause pause(list.hwnd());
+  ListRedrawPause pause(entryList.hwnd());
   kbp::LineReader lines(text);
   kbp::Span line;
   while (lines.Next(&line)) {
@@ -96,7 +96,7 @@ void TfrmExtracter::ListArchive() {
       // The line is refused by both programs: its row stays as far as it got, and the
       // analysis stops there.
       AddRow(std::move(row), item);
-      throw AppError(RefusedLineText(verdict, f, FArchiveName));
+      throw AppError(RefusedLineText(verdict, f, archiveName_));
     }
     row.listed = true;
     row.entry.caption = row.caption;
@@ -114,31 +114,31 @@ void TfrmExtracter::ListArchive() {
     int64_t pos = 0;
     if (kbp::LocateEntryBlock(where_, row.entry.offset, row.entry.stored, &pos) != kbp::Error::None)
       throw AppError(NotAnArchiveText(
-          FArchiveName, "the block of \"" + row.caption + "\" lies outside the file"));
+          archiveName_, "the block of \"" + row.caption + "\" lies outside the file"));
   }
 }
 
 // ---- Extraction ----
 
-std::wstring TfrmExtracter::ExtractFolder() const { return FExtractDir; }
+std::wstring MainWindow::ExtractFolder() const { return extractFolder_; }
 
-void TfrmExtracter::StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow,
-                                    bool single) {
+void MainWindow::StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow,
+                                 bool single) {
   ExtractSettings settings;
-  settings.archivePath = FArchiveName;
+  settings.archivePath = archiveName_;
   settings.extractFolder = ExtractFolder();
   settings.where = where_;
   settings.workers = workers_;
   settings.single = single;
   settings.firstRow = firstRow;
   auto run = std::make_unique<ExtractRun>(std::move(settings), std::move(entries));
-  pb1.SetMaxValue(100);
-  pb1.SetProgress(0);
+  gauge.SetMaxValue(100);
+  gauge.SetProgress(0);
   run->Start();
   StartRun(std::move(run));
 }
 
-void TfrmExtracter::btnDoDecompressClick(win::Window*) {
+void MainWindow::OnExtractClick() {
   // Only right after an analysis, and never during a run.
   if (run_ || !listed_) return;
   std::vector<ExtractEntry> entries;
@@ -147,13 +147,13 @@ void TfrmExtracter::btnDoDecompressClick(win::Window*) {
   StartExtraction(std::move(entries), 0, false);
 }
 
-void TfrmExtracter::btnCancelDecompressClick(win::Window*) {
+void MainWindow::OnCancelExtractClick() {
   if (ExtractRun* extraction = Extraction()) extraction->Cancel();
 }
 
-void TfrmExtracter::listDblClick(win::Window*) {
-  int selected = list.Selected();
-  if (run_ || selected < 0 || FArchiveName.empty()) return;
+void MainWindow::OnRowDoubleClick() {
+  int selected = entryList.Selected();
+  if (run_ || selected < 0 || archiveName_.empty()) return;
   size_t row = static_cast<size_t>(selected);
   // Only rows listed from an archive carry a block.
   if (row >= rows_.size() || !rows_[row].listed) return;

@@ -1,4 +1,4 @@
-#include "ListviewEx.h"
+#include "EntryListView.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -58,34 +58,34 @@ class CellBrush {
 
 }  // namespace
 
-TListViewEx::~TListViewEx() {
+EntryListView::~EntryListView() {
   // The base destroys the window; the header must not call back into this object then.
   UnhookHeader();
 }
 
-void TListViewEx::Create(HWND parent, int x, int y, int width, int height, int id) {
+void EntryListView::Create(HWND parent, int x, int y, int width, int height, int id) {
   ListView::Create(parent, x, y, width, height, id);
   if (!hwnd()) return;
-  if (FActiveFileDrop) ::DragAcceptFiles(hwnd(), TRUE);
+  if (fileDropActive_) ::DragAcceptFiles(hwnd(), TRUE);
   if (HasParentControl()) ::PostMessageA(hwnd(), UM_HOOKHEADER, 0, 0);
 }
 
-bool TListViewEx::HasParentControl() const {
+bool EntryListView::HasParentControl() const {
   HWND parent = ::GetParent(hwnd());
   return parent && win::Window::FromHandle(parent) != nullptr;
 }
 
-void TListViewEx::SetFixedColor(TColor color) {
-  FFixedColor = color;
+void EntryListView::SetFixedColor(TColor color) {
+  fixedColor_ = color;
   PaintHeader();
 }
 
-void TListViewEx::SetActiveFileDrop(bool active) {
-  FActiveFileDrop = active;
+void EntryListView::SetActiveFileDrop(bool active) {
+  fileDropActive_ = active;
   if (hwnd()) ::DragAcceptFiles(hwnd(), active ? TRUE : FALSE);
 }
 
-LRESULT TListViewEx::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT EntryListView::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case UM_HOOKHEADER:
       UMHookHeader();
@@ -103,33 +103,33 @@ LRESULT TListViewEx::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   return ListView::OnMessage(msg, wp, lp);
 }
 
-void TListViewEx::UMHookHeader() {
+void EntryListView::UMHookHeader() {
   UnhookHeader();
   if (!HasParentControl()) return;
-  FHeaderWnd = ::FindWindowExA(hwnd(), nullptr, "SysHeader32", nullptr);
-  if (!FHeaderWnd) return;
-  FHeaderOldProc = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC));
-  ::SetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HeaderHookProc));
+  headerWindow_ = ::FindWindowExA(hwnd(), nullptr, "SysHeader32", nullptr);
+  if (!headerWindow_) return;
+  headerOldProc_ = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(headerWindow_, GWLP_WNDPROC));
+  ::SetWindowLongPtrA(headerWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HeaderHookProc));
 }
 
-void TListViewEx::UnhookHeader() {
-  if (!FHeaderWnd) return;
-  if (FHeaderOldProc)
-    ::SetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHeaderOldProc));
-  FHeaderWnd = nullptr;
-  FHeaderOldProc = nullptr;
+void EntryListView::UnhookHeader() {
+  if (!headerWindow_) return;
+  if (headerOldProc_)
+    ::SetWindowLongPtrA(headerWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(headerOldProc_));
+  headerWindow_ = nullptr;
+  headerOldProc_ = nullptr;
 }
 
-LRESULT CALLBACK TListViewEx::HeaderHookProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK EntryListView::HeaderHookProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   HWND parent = ::GetParent(hwnd);
   if (!parent || parent == hwnd) return 1;
   THeaderMessage message{msg, wp, lp};
   return ::SendMessageA(parent, UM_HEADERMESSAGE, reinterpret_cast<WPARAM>(&message), 0);
 }
 
-LRESULT TListViewEx::UMHeaderMessage(const THeaderMessage& message) {
-  HWND header = FHeaderWnd;
-  WNDPROC oldProc = FHeaderOldProc;
+LRESULT EntryListView::UMHeaderMessage(const THeaderMessage& message) {
+  HWND header = headerWindow_;
+  WNDPROC oldProc = headerOldProc_;
   if (!header || !oldProc) return 0;
   // The header goes away on its own: it gets its procedure back before its last message.
   if (message.Msg == WM_NCDESTROY) UnhookHeader();
@@ -140,16 +140,16 @@ LRESULT TListViewEx::UMHeaderMessage(const THeaderMessage& message) {
 
 // Drawn over the header's own look through a DC of the header window, so it is clipped to the
 // header and ignores the update region. Column widths are read at each paint.
-void TListViewEx::PaintHeader() {
-  if (!FHeaderWnd) return;
+void EntryListView::PaintHeader() {
+  if (!headerWindow_) return;
   RECT client;
-  ::GetClientRect(FHeaderWnd, &client);
+  ::GetClientRect(headerWindow_, &client);
   const int W = client.right, H = client.bottom;
   RECT listRect;
   ::GetWindowRect(hwnd(), &listRect);
   const int L = listRect.bottom - listRect.top;
 
-  win::WindowDC dc(FHeaderWnd);
+  win::WindowDC dc(headerWindow_);
   if (!dc.get()) return;
   int saved = ::SaveDC(dc.get());
   if (HFONT font = reinterpret_cast<HFONT>(::SendMessageA(hwnd(), WM_GETFONT, 0, 0)))
@@ -157,7 +157,7 @@ void TListViewEx::PaintHeader() {
   ::SetTextColor(dc.get(), ::GetSysColor(COLOR_WINDOWTEXT));
   ::SetTextAlign(dc.get(), TA_LEFT | TA_TOP);
 
-  const COLORREF fixed = ColorToRGB(FFixedColor);
+  const COLORREF fixed = ColorToRGB(fixedColor_);
   CellBrush brush(dc.get(), fixed);
   win::UniqueGdi<HPEN> solid(::CreatePen(PS_SOLID, 1, kLineColor));
   win::UniqueGdi<HPEN> dotted(::CreatePen(PS_DOT, 1, kLineColor));
@@ -165,11 +165,11 @@ void TListViewEx::PaintHeader() {
   ::RoundRect(dc.get(), 0, 0, W, H, kCornerEllipse, kCornerEllipse);
 
   int x = 0;
-  const int count = Header_GetItemCount(FHeaderWnd);
+  const int count = Header_GetItemCount(headerWindow_);
   for (int i = 0; i < count; ++i) {
     const int w = ListView_GetColumnWidth(hwnd(), i);
-    if (FActiveColumnHdr >= 0)
-      brush.Set(i == FActiveColumnHdr ? ColorToRGB(FActiveFixedColor) : fixed);
+    if (activeColumnHeader_ >= 0)
+      brush.Set(i == activeColumnHeader_ ? ColorToRGB(activeFixedColor_) : fixed);
     FillIfAny(dc.get(), x + kInset, kInset, x + w - kInset, H - kInset - 1, brush.get());
     const std::string caption = ColumnCaption(hwnd(), i);
     ::TextOutA(dc.get(), x + kInset, kInset, caption.data(), static_cast<int>(caption.size()));
@@ -184,8 +184,8 @@ void TListViewEx::PaintHeader() {
   ::RestoreDC(dc.get(), saved);
 }
 
-void TListViewEx::WMDropFiles(HDROP drop) {
-  FDropFileList.clear();
+void EntryListView::WMDropFiles(HDROP drop) {
+  droppedPaths_.clear();
   // The names as the shell has them (UTF-16), each as long as it is.
   const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -193,10 +193,10 @@ void TListViewEx::WMDropFiles(HDROP drop) {
     std::wstring name(length + 1, L'\0');
     length = ::DragQueryFileW(drop, i, name.data(), length + 1);
     name.resize(length);
-    FDropFileList.push_back(std::move(name));
+    droppedPaths_.push_back(std::move(name));
   }
   ::DragFinish(drop);
-  if (OnFileDrop) OnFileDrop(this, FDropFileList);
+  if (OnFileDrop) OnFileDrop(this, droppedPaths_);
 }
 
 }  // namespace controls

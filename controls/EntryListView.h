@@ -1,7 +1,7 @@
 // The entry list of the main window: the report list view with two additions.
 //
 // 1. Shell drops. While ActiveFileDrop is set, files and folders dropped from the shell are
-//    gathered into FDropFileList (full path names in the shell's order, replaced at every drop)
+//    gathered into droppedPaths_ (full path names in the shell's order, replaced at every drop)
 //    and handed to OnFileDrop once per drop.
 // 2. A flat header. Once the window exists, the control posts itself UM_HOOKHEADER; its handler
 //    subclasses the column header with HeaderHookProc, which forwards every header message to
@@ -41,33 +41,33 @@ struct THeaderMessage {
 using TDFileNotifyEvent =
     std::function<void(ListView* Sender, const std::vector<std::wstring>& DropFileList)>;
 
-class TListViewEx : public ListView {
+class EntryListView : public ListView {
  public:
-  TListViewEx() = default;
-  ~TListViewEx() override;
+  EntryListView() = default;
+  ~EntryListView() override;
 
   // Creates the window (report view); under a parent window of our own the header is hooked
   // as soon as the posted UM_HOOKHEADER arrives. Under a foreign parent the header keeps the
   // system's look. A drop acceptance set before applies now.
   void Create(HWND parent, int x, int y, int width, int height, int id = 0);
 
-  TColor FixedColor() const { return FFixedColor; }
+  TColor FixedColor() const { return fixedColor_; }
   // Stores the colour and repaints the header at once.
   void SetFixedColor(TColor color);
-  TColor ActiveFixedColor() const { return FActiveFixedColor; }
-  void SetActiveFixedColor(TColor color) { FActiveFixedColor = color; }  // shows at the next paint
-  int ActiveColumnHdr() const { return FActiveColumnHdr; }
-  void SetActiveColumnHdr(int column) { FActiveColumnHdr = column; }  // negative: none
-  bool ActiveFileDrop() const { return FActiveFileDrop; }
+  TColor ActiveFixedColor() const { return activeFixedColor_; }
+  void SetActiveFixedColor(TColor color) { activeFixedColor_ = color; }  // shows at the next paint
+  int ActiveColumnHdr() const { return activeColumnHeader_; }
+  void SetActiveColumnHdr(int column) { activeColumnHeader_ = column; }  // negative: none
+  bool ActiveFileDrop() const { return fileDropActive_; }
   // Stores the flag and makes the window accept or refuse drops at once.
   void SetActiveFileDrop(bool active);
 
   TDFileNotifyEvent OnFileDrop;
 
   // The names of the last drop.
-  const std::vector<std::wstring>& DropFileList() const { return FDropFileList; }
+  const std::vector<std::wstring>& DropFileList() const { return droppedPaths_; }
   // The hooked header, or null.
-  HWND HeaderWnd() const { return FHeaderWnd; }
+  HWND HeaderWnd() const { return headerWindow_; }
 
   // Paints over the hooked header now (nothing when none is hooked).
   void PaintHeader();
@@ -84,13 +84,13 @@ class TListViewEx : public ListView {
   LRESULT UMHeaderMessage(const THeaderMessage& message);
   void WMDropFiles(HDROP drop);
 
-  TColor FFixedColor = clBtnFace;
-  TColor FActiveFixedColor = clBtnFace;
-  int FActiveColumnHdr = -1;
-  HWND FHeaderWnd = nullptr;
-  WNDPROC FHeaderOldProc = nullptr;
-  bool FActiveFileDrop = false;
-  std::vector<std::wstring> FDropFileList;
+  TColor fixedColor_ = clBtnFace;
+  TColor activeFixedColor_ = clBtnFace;
+  int activeColumnHeader_ = -1;
+  HWND headerWindow_ = nullptr;
+  WNDPROC headerOldProc_ = nullptr;
+  bool fileDropActive_ = false;
+  std::vector<std::wstring> droppedPaths_;
 };
 
 }  // namespace controls

@@ -3,18 +3,18 @@
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/FormatByteSize.h"
 #include "archiver/text/Messages.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 #include "win32/FullPath.h"
 
 namespace archiver {
 
-void TfrmExtracter::listFileDrop(win::Window*, const WideList& DropFileList) {
+void MainWindow::OnFilesDropped(const WideList& paths) {
   // A drop during an extraction is ignored: the rows are the archive's index.
   if (Extraction()) return;
   // Every path from outside is made full first: captions are then relative as the index
   // needs them, whatever form the path was given in (relative, drive-relative, with '/').
   WideList full;
-  for (const std::wstring& path : DropFileList) {
+  for (const std::wstring& path : paths) {
     std::wstring f = win::FullPath(path);
     full.push_back(f.empty() ? path : f);
   }
@@ -37,8 +37,8 @@ void TfrmExtracter::listFileDrop(win::Window*, const WideList& DropFileList) {
   }
 }
 
-void TfrmExtracter::AddEntryRows(const std::vector<DroppedEntry>& entries) {
-  ListRedrawPause pause(list.hwnd());
+void MainWindow::AddEntryRows(const std::vector<DroppedEntry>& entries) {
+  ListRedrawPause pause(entryList.hwnd());
   for (const DroppedEntry& e : entries) {
     EntryRow row;
     row.caption = e.caption;
@@ -50,12 +50,12 @@ void TfrmExtracter::AddEntryRows(const std::vector<DroppedEntry>& entries) {
   }
 }
 
-void TfrmExtracter::AddRow(EntryRow row, const controls::ListItem& item) {
+void MainWindow::AddRow(EntryRow row, const controls::ListItem& item) {
   rows_.push_back(std::move(row));
-  list.Add(item);
+  entryList.Add(item);
 }
 
-const std::wstring& TfrmExtracter::SourcePath(size_t row) const {
+const std::wstring& MainWindow::SourcePath(size_t row) const {
   static const std::wstring kNone;
   return row < rows_.size() ? rows_[row].source : kNone;
 }

@@ -1,5 +1,5 @@
-// The main form's window: its controls and their layout, its messages, and its teardown.
-#include "archiver/window/uMainForm.h"
+// The main window: its controls and their layout, its messages, and its teardown.
+#include "archiver/window/MainWindow.h"
 
 #include <commctrl.h>
 
@@ -21,7 +21,7 @@ constexpr int kPagesHeight = 41;
 constexpr int kGaugeHeight = 20;
 constexpr int kStartLeft = 192;
 constexpr int kStartTop = 91;
-// No caption bar and no sizing border: the frame is the form's own (see uMainForm_Frame.cpp).
+// No caption bar and no sizing border: the frame is the window's own (see BorderlessFrame.cpp).
 constexpr DWORD kFormStyle =
     WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
@@ -37,7 +37,7 @@ HICON LoadMainIcon(int size) {
 
 }  // namespace
 
-TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
+MainWindow::MainWindow(UserSeam& seam, bool quitOnDestroy)
     : seam_(seam), quitOnDestroy_(quitOnDestroy) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&icc);
@@ -49,88 +49,88 @@ TfrmExtracter::TfrmExtracter(UserSeam& seam, bool quitOnDestroy)
             {kStartLeft, kStartTop, kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame},
             application_.hwnd());
   if (!hwnd()) throw AppError("Cannot create the main window. " + SysErrorMessage(::GetLastError()));
-  application_.SetMainForm(hwnd());
+  application_.SetMainWindow(hwnd());
   seam_.SetOwner(hwnd());
   CreateControls();
   Layout();
-  FormResize();
+  OnSizeChanged();
   ShowPage(0);
 }
 
-TfrmExtracter::~TfrmExtracter() {
+MainWindow::~MainWindow() {
   if (hwnd()) ::DestroyWindow(hwnd());
   EndRun(true);
   seam_.SetOwner(nullptr);
 }
 
-void TfrmExtracter::CreateControls() {
+void MainWindow::CreateControls() {
   graphics_.SetWindow(hwnd());
   CreateTitleStrip();
 
-  graphics_.Add(pb1);
-  pb1.SetFont(FormFont());
-  pb1.SetBounds(0, kClientHeight - kGaugeHeight, kClientWidth, kGaugeHeight);
+  graphics_.Add(gauge);
+  gauge.SetFont(FormFont());
+  gauge.SetBounds(0, kClientHeight - kGaugeHeight, kClientWidth, kGaugeHeight);
 
-  list.Create(hwnd(), 0, kStripHeight, kClientWidth, 470);
-  ::SendMessageA(list.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
-  list.AddColumn(kColumnPath, 450);
-  list.AddColumn(kColumnSize, 120, true);
-  list.SetFixedColor(controls::clWhite);
-  list.SetActiveFixedColor(controls::clBtnFace);
-  list.SetActiveColumnHdr(-1);
-  list.SetActiveFileDrop(true);
-  list.OnFileDrop = [this](controls::ListView* sender, const WideList& names) {
-    listFileDrop(sender, names);
+  entryList.Create(hwnd(), 0, kStripHeight, kClientWidth, 470);
+  ::SendMessageA(entryList.hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FormFont()), FALSE);
+  entryList.AddColumn(kColumnPath, 450);
+  entryList.AddColumn(kColumnSize, 120, true);
+  entryList.SetFixedColor(controls::clWhite);
+  entryList.SetActiveFixedColor(controls::clBtnFace);
+  entryList.SetActiveColumnHdr(-1);
+  entryList.SetActiveFileDrop(true);
+  entryList.OnFileDrop = [this](controls::ListView*, const WideList& names) {
+    OnFilesDropped(names);
   };
 
-  PageControl1.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
-  PageControl1.AddPage(TabSheet1);
-  Panel1.Create(TabSheet1.hwnd(), 0, 0, 575, 31);
-  TabSheet1.SetFillChild(Panel1.hwnd());
-  btnDoCompress.Create(Panel1.hwnd(), kCaptionCompress, 8, 3, 75, 25);
-  btnCancelCompress.Create(Panel1.hwnd(), kCaptionCancelCompress, 88, 3, 75, 25);
-  btnMaker.Create(Panel1.hwnd(), kCaptionMaker, 168, 3, 97, 25);
+  pages.Create(hwnd(), 0, 490, kClientWidth, kPagesHeight);
+  pages.AddPage(compressionPage);
+  compressionButtons.Create(compressionPage.hwnd(), 0, 0, 575, 31);
+  compressionPage.SetFillChild(compressionButtons.hwnd());
+  compressButton.Create(compressionButtons.hwnd(), kCaptionCompress, 8, 3, 75, 25);
+  cancelCompressButton.Create(compressionButtons.hwnd(), kCaptionCancelCompress, 88, 3, 75, 25);
+  selfExtractorButton.Create(compressionButtons.hwnd(), kCaptionMaker, 168, 3, 97, 25);
 
-  PageControl1.AddPage(TabSheet2);
-  Panel2.Create(TabSheet2.hwnd(), 0, 0, 575, 31);
-  TabSheet2.SetFillChild(Panel2.hwnd());
-  btnDoDecompress.Create(Panel2.hwnd(), kCaptionExtract, 330, 3, 75, 25, false);
-  btnCancelDecompress.Create(Panel2.hwnd(), kCaptionCancelExtract, 172, 3, 97, 25);
-  btn1.Create(Panel2.hwnd(), kCaptionAnalyse, 4, 3, 153, 25);
+  pages.AddPage(extractionPage);
+  extractionButtons.Create(extractionPage.hwnd(), 0, 0, 575, 31);
+  extractionPage.SetFillChild(extractionButtons.hwnd());
+  extractButton.Create(extractionButtons.hwnd(), kCaptionExtract, 330, 3, 75, 25, false);
+  cancelExtractButton.Create(extractionButtons.hwnd(), kCaptionCancelExtract, 172, 3, 97, 25);
+  analyseButton.Create(extractionButtons.hwnd(), kCaptionAnalyse, 4, 3, 153, 25);
 
-  btnDoCompress.OnClick = [this] { btnDoCompressClick(&btnDoCompress); };
-  btnCancelCompress.OnClick = [this] { btnCancelCompressClick(&btnCancelCompress); };
-  btnMaker.OnClick = [this] { btnMakerClick(&btnMaker); };
-  btn1.OnClick = [this] { btn1Click(&btn1); };
-  btnDoDecompress.OnClick = [this] { btnDoDecompressClick(&btnDoDecompress); };
-  btnCancelDecompress.OnClick = [this] { btnCancelDecompressClick(&btnCancelDecompress); };
-  list.OnDblClick = [this] { listDblClick(&list); };
+  compressButton.OnClick = [this] { OnCompressClick(); };
+  cancelCompressButton.OnClick = [this] { OnCancelCompressClick(); };
+  selfExtractorButton.OnClick = [this] { OnSelfExtractorClick(); };
+  analyseButton.OnClick = [this] { OnAnalyseClick(); };
+  extractButton.OnClick = [this] { OnExtractClick(); };
+  cancelExtractButton.OnClick = [this] { OnCancelExtractClick(); };
+  entryList.OnDblClick = [this] { OnRowDoubleClick(); };
 }
 
 // The strip and the gauge keep the full width at the top and the bottom, the page control
 // stands on the gauge, and the list fills what is left between the strip and the pages.
-void TfrmExtracter::Layout() {
+void MainWindow::Layout() {
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   const int w = rc.right, h = rc.bottom;
   int listHeight = h - kStripHeight - kPagesHeight - kGaugeHeight;
   if (listHeight < 0) listHeight = 0;
-  Image1.SetBounds(0, 0, w, kStripHeight);
-  pb1.SetBounds(0, h - kGaugeHeight, w, kGaugeHeight);
-  ::MoveWindow(list.hwnd(), 0, kStripHeight, w, listHeight, TRUE);
-  ::MoveWindow(PageControl1.hwnd(), 0, h - kGaugeHeight - kPagesHeight, w, kPagesHeight, TRUE);
+  titleStrip.SetBounds(0, 0, w, kStripHeight);
+  gauge.SetBounds(0, h - kGaugeHeight, w, kGaugeHeight);
+  ::MoveWindow(entryList.hwnd(), 0, kStripHeight, w, listHeight, TRUE);
+  ::MoveWindow(pages.hwnd(), 0, h - kGaugeHeight - kPagesHeight, w, kPagesHeight, TRUE);
 }
 
-void TfrmExtracter::ShowPage(int index) { PageControl1.SetActivePage(index == 1 ? 1 : 0); }
+void MainWindow::ShowPage(int index) { pages.SetActivePage(index == 1 ? 1 : 0); }
 
-LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT answer = 0;
   if (graphics_.HandleMessage(msg, wp, lp, &answer)) return answer;
   if (OnFrameMessage(msg, wp, lp, &answer)) return answer;
   switch (msg) {
     case WM_SIZE:
       Layout();
-      FormResize();
+      OnSizeChanged();
       return 0;
     case WM_NCCALCSIZE: {
       // The client area starts 1 pixel inside the window on every side.
@@ -159,30 +159,30 @@ LRESULT TfrmExtracter::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- The run (see Run.h) ----
 
-void TfrmExtracter::StartRun(std::unique_ptr<Run> run) {
+void MainWindow::StartRun(std::unique_ptr<Run> run) {
   run_ = std::move(run);
   ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
 }
 
-CompressRun* TfrmExtracter::Compression() const { return dynamic_cast<CompressRun*>(run_.get()); }
-ExtractRun* TfrmExtracter::Extraction() const { return dynamic_cast<ExtractRun*>(run_.get()); }
+CompressRun* MainWindow::Compression() const { return dynamic_cast<CompressRun*>(run_.get()); }
+ExtractRun* MainWindow::Extraction() const { return dynamic_cast<ExtractRun*>(run_.get()); }
 
-void TfrmExtracter::DrainRun() {
+void MainWindow::DrainRun() {
   if (!run_) return;
   // A box shown for an event runs a message loop of its own: without the timer meanwhile, no
   // drain starts inside this one. The timer comes after painting and input, so they get their
   // turn between drains however busy the workers are.
   ::KillTimer(hwnd(), kDrainTimer);
   std::vector<RunEvent> events;
-  int gauge = run_->Inbox().Take(&events);
-  if (gauge >= 0) pb1.SetProgress(gauge);
+  int percent = run_->Inbox().Take(&events);
+  if (percent >= 0) gauge.SetProgress(percent);
   {
     // Row texts are drawn once for the whole batch; boxes come after the rows before them
     // are drawn.
     std::unique_ptr<ListRedrawPause> pause;
     for (const RunEvent& e : events) {
       if (e.kind == RunEvent::RowText) {
-        if (!pause) pause = std::make_unique<ListRedrawPause>(list.hwnd());
+        if (!pause) pause = std::make_unique<ListRedrawPause>(entryList.hwnd());
       } else {
         pause.reset();
       }
@@ -193,10 +193,10 @@ void TfrmExtracter::DrainRun() {
   if (run_) ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
 }
 
-void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
+void MainWindow::ApplyRunEvent(const RunEvent& e) {
   switch (e.kind) {
     case RunEvent::RowText:
-      if (e.row < list.Count()) list.SetSubItem(e.row, e.sub, e.text);
+      if (e.row < entryList.Count()) entryList.SetSubItem(e.row, e.sub, e.text);
       break;
     case RunEvent::Message:
       seam_.ShowMessage(e.text);
@@ -209,7 +209,7 @@ void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
       break;
     case RunEvent::Close:
       // Only a run that went through to its end closes the window: a self-extractor was made.
-      if (Compression()) FMakeSelfExtractor = false;
+      if (Compression()) makeSelfExtractor_ = false;
       EndRun(false);
       seam_.CloseWindow(hwnd());
       break;
@@ -219,7 +219,7 @@ void TfrmExtracter::ApplyRunEvent(const RunEvent& e) {
   }
 }
 
-void TfrmExtracter::EndRun(bool abandon) {
+void MainWindow::EndRun(bool abandon) {
   if (!run_) return;
   if (abandon) run_->Abandon();
   // After the last event the workers are on their way out; after Abandon they stop at their
@@ -230,7 +230,7 @@ void TfrmExtracter::EndRun(bool abandon) {
   ::KillTimer(hwnd(), kDrainTimer);
 }
 
-void TfrmExtracter::OnDestroy() {
+void MainWindow::OnDestroy() {
   // Closing during a run: every worker stops at its next piece, nothing more is shown.
   EndRun(true);
   if (quitOnDestroy_) ::PostQuitMessage(0);

@@ -1,7 +1,7 @@
-// The borderless frame of the main form: the title strip that stands in for a caption bar (the
+// The borderless frame of the main window: the title strip that stands in for a caption bar (the
 // gradient, the icon, the label and the three image buttons), the 1-pixel black frame, the hit
 // test that lets the edges size the window, the minimum size and the title buttons' places;
-// minimising through the application window that owns the form, and maximising within the
+// minimising through the application window that owns the main window, and maximising within the
 // work area.
 #include <windowsx.h>
 
@@ -9,7 +9,7 @@
 
 #include "archiver/window/FrameHitTest.h"
 #include "archiver/window/res/resource.h"
-#include "archiver/window/uMainForm.h"
+#include "archiver/window/MainWindow.h"
 
 namespace archiver {
 
@@ -34,13 +34,13 @@ HBITMAP LoadBitmapResource(int id) {
                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }
 
-void SetButtonStrip(controls::TSkinSystemBtn& button, int id) {
+void SetButtonStrip(controls::TitleButton& button, int id) {
   win::UniqueGdi<HBITMAP> strip(LoadBitmapResource(id));
-  button.SetImg(strip.get());  // the button keeps a copy
-  button.SetImg_width(kButtonSize);
-  button.SetImg_height(kButtonSize);
+  button.SetStrip(strip.get());  // the button keeps a copy
+  button.SetFrameWidth(kButtonSize);
+  button.SetFrameHeight(kButtonSize);
   button.SetToggle(false);
-  button.SetUpDown(false);
+  button.SetDown(false);
 }
 
 SIZE OuterSize(HWND window) {
@@ -51,46 +51,46 @@ SIZE OuterSize(HWND window) {
 
 }  // namespace
 
-void TfrmExtracter::CreateTitleStrip() {
-  graphics_.Add(Image1);
-  Image1.SetBitmap(LoadBitmapResource(IDB_STRIP));
-  Image1.SetBounds(0, 0, 583, kStripHeight);
-  Image1.OnMouseDown = [this](controls::MouseButton button) { Image1MouseDown(nullptr, button); };
+void MainWindow::CreateTitleStrip() {
+  graphics_.Add(titleStrip);
+  titleStrip.SetBitmap(LoadBitmapResource(IDB_STRIP));
+  titleStrip.SetBounds(0, 0, 583, kStripHeight);
+  titleStrip.OnMouseDown = [this](controls::MouseButton button) { OnTitleStripMouseDown(button); };
 
-  graphics_.Add(Label1);
-  Label1.SetFont(::CreateFontA(-kLabelFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                               HANGUL_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kLabelFontName));
-  Label1.SetColor(RGB(0xFF, 0xFF, 0xFF));
-  Label1.SetCaption(kLabelCaption);
-  Label1.SetPosition(24, 4);
+  graphics_.Add(titleLabel);
+  titleLabel.SetFont(::CreateFontA(-kLabelFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                   HANGUL_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kLabelFontName));
+  titleLabel.SetColor(RGB(0xFF, 0xFF, 0xFF));
+  titleLabel.SetCaption(kLabelCaption);
+  titleLabel.SetPosition(24, 4);
 
   const struct {
-    controls::TSkinSystemBtn& button;
+    controls::TitleButton& button;
     int strip;
-    void (TfrmExtracter::*click)(win::Window*);
+    void (MainWindow::*click)();
   } buttons[] = {
-      {btn_min, IDB_BTN_MIN, &TfrmExtracter::btn_minClick},
-      {btn_max, IDB_BTN_MAX, &TfrmExtracter::btn_maxClick},
-      {btn_close, IDB_BTN_CLOSE, &TfrmExtracter::btn_closeClick},
+      {minimizeButton, IDB_BTN_MIN, &MainWindow::OnMinimizeClick},
+      {maximizeButton, IDB_BTN_MAX, &MainWindow::OnMaximizeClick},
+      {closeButton, IDB_BTN_CLOSE, &MainWindow::OnCloseClick},
   };
   for (const auto& b : buttons) {
     graphics_.Add(b.button);
     SetButtonStrip(b.button, b.strip);
-    b.button.SetBounds(0, kButtonTop, kButtonSize, kButtonSize);  // left: FormResize
+    b.button.SetBounds(0, kButtonTop, kButtonSize, kButtonSize);  // left: OnSizeChanged
     auto click = b.click;
-    b.button.OnClick = [this, click] { (this->*click)(nullptr); };
+    b.button.OnClick = [this, click] { (this->*click)(); };
   }
 
-  graphics_.Add(Image2);
-  Image2.SetIcon(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr),
-                                                 MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON, 16, 16,
-                                                 LR_DEFAULTCOLOR)));
-  Image2.SetBounds(2, 1, 18, 18);
+  graphics_.Add(titleIcon);
+  titleIcon.SetIcon(static_cast<HICON>(::LoadImageA(::GetModuleHandleA(nullptr),
+                                                    MAKEINTRESOURCEA(IDI_MAIN), IMAGE_ICON, 16,
+                                                    16, LR_DEFAULTCOLOR)));
+  titleIcon.SetBounds(2, 1, 18, 18);
 }
 
 // The frame lies outside the client area: one black pixel on every side.
-void TfrmExtracter::PaintFrame() {
+void MainWindow::PaintFrame() {
   HDC dc = ::GetWindowDC(hwnd());
   if (!dc) return;
   SIZE outer = OuterSize(hwnd());
@@ -99,22 +99,22 @@ void TfrmExtracter::PaintFrame() {
   ::ReleaseDC(hwnd(), dc);
 }
 
-LRESULT TfrmExtracter::OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT MainWindow::OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp) {
   POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   ::ScreenToClient(hwnd(), &p);
   SIZE outer = OuterSize(hwnd());
-  HitCode code = FrameHitTest(p.x, p.y, outer.cx, outer.cy, FFrameWidth, FFrameHeight);
+  HitCode code = FrameHitTest(p.x, p.y, outer.cx, outer.cy, frameWidth, frameHeight);
   if (code == kHitDefault) return DefaultProc(msg, wp, lp);
   return code;
 }
 
-void TfrmExtracter::ShowAtStart(int show) {
+void MainWindow::ShowAtStart(int show) {
   switch (show) {
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE:
-      // Started minimised: the form is shown, then hidden with its minimised application
+      // Started minimised: the main window is shown, then hidden with its minimised application
       // window, so that restoring the taskbar button brings it back.
       ::ShowWindow(hwnd(), SW_SHOWNOACTIVATE);
       ::ShowWindow(application_.hwnd(), SW_SHOWMINNOACTIVE);
@@ -124,7 +124,7 @@ void TfrmExtracter::ShowAtStart(int show) {
   }
 }
 
-bool TfrmExtracter::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
+bool MainWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answer) {
   switch (msg) {
     case WM_SHOWWINDOW:
       // Shown by a call (not by its owner's restoring): the taskbar button shows too.
@@ -133,7 +133,7 @@ bool TfrmExtracter::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answ
     case WM_SYSCOMMAND:
       // Minimised from the system (its menu, a key) as by the minimise button.
       if ((wp & 0xFFF0) != SC_MINIMIZE) return false;
-      btn_minClick(nullptr);
+      OnMinimizeClick();
       *answer = 0;
       return true;
     case WM_GETMINMAXINFO:
@@ -147,7 +147,7 @@ bool TfrmExtracter::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* answ
 // A window without a caption bar is maximised over the whole monitor unless it says otherwise:
 // it keeps to the work area, so that the taskbar stays in view. The place is counted from the
 // monitor's top-left corner; the system moves it to the monitor the window is maximised on.
-void TfrmExtracter::KeepMaximizedInWorkArea(MINMAXINFO* info) {
+void MainWindow::KeepMaximizedInWorkArea(MINMAXINFO* info) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!::GetMonitorInfoA(::MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor)) return;
@@ -158,9 +158,9 @@ void TfrmExtracter::KeepMaximizedInWorkArea(MINMAXINFO* info) {
   info->ptMaxSize.y = work.bottom - work.top;
 }
 
-// Runs on every change of the form's size. A size below the minimum has been applied already;
-// it is replaced, keeping the top-left corner. A minimised window keeps its size.
-void TfrmExtracter::FormResize() {
+// Runs on every change of the main window's size. A size below the minimum has been applied
+// already; it is replaced, keeping the top-left corner. A minimised window keeps its size.
+void MainWindow::OnSizeChanged() {
   if (!hwnd() || ::IsIconic(hwnd())) return;
   SIZE outer = OuterSize(hwnd());
   if (outer.cx < kMinOuterWidth || outer.cy < kMinOuterHeight) {
@@ -170,28 +170,28 @@ void TfrmExtracter::FormResize() {
     outer = OuterSize(hwnd());
   }
   const int W = outer.cx;
-  btn_min.SetBounds(W - kMinButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
-  btn_max.SetBounds(W - kMaxButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
-  btn_close.SetBounds(W - kCloseButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
+  minimizeButton.SetBounds(W - kMinButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
+  maximizeButton.SetBounds(W - kMaxButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
+  closeButton.SetBounds(W - kCloseButtonFromRight, kButtonTop, kButtonSize, kButtonSize);
 }
 
 // A left press on the strip moves the window, as a press on a caption bar would; a maximised
 // window stays where it is. The move ends when the left button is released, so the other
 // buttons start none: a move they started would follow the pointer until a key ended it.
-void TfrmExtracter::Image1MouseDown(win::Window*, controls::MouseButton Button) {
-  if (Button != controls::MouseButton::Left || ::IsZoomed(hwnd())) return;
+void MainWindow::OnTitleStripMouseDown(controls::MouseButton button) {
+  if (button != controls::MouseButton::Left || ::IsZoomed(hwnd())) return;
   ::ReleaseCapture();
   ::SendMessageA(hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-// The application window is minimised, and the form it owns goes with it.
-void TfrmExtracter::btn_minClick(win::Window*) { application_.Minimize(); }
+// The application window is minimised, and the main window it owns goes with it.
+void MainWindow::OnMinimizeClick() { application_.Minimize(); }
 
-void TfrmExtracter::btn_maxClick(win::Window*) {
+void MainWindow::OnMaximizeClick() {
   ::ShowWindow(hwnd(), ::IsZoomed(hwnd()) ? SW_RESTORE : SW_SHOWMAXIMIZED);
 }
 
-// Closing the main form ends the archiver; a running worker is stopped by the teardown.
-void TfrmExtracter::btn_closeClick(win::Window*) { seam_.CloseWindow(hwnd()); }
+// Closing the main window ends the archiver; a running worker is stopped by the teardown.
+void MainWindow::OnCloseClick() { seam_.CloseWindow(hwnd()); }
 
 }  // namespace archiver

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "TestWindow.h"
-#include "controls/ListviewEx.h"
+#include "controls/EntryListView.h"
 
 namespace {
 
-using controls::TListViewEx;
+using controls::EntryListView;
 using testing_support::HostWindow;
 using testing_support::PixelAt;
 using testing_support::Pump;
@@ -52,7 +52,7 @@ bool Released(HGLOBAL h) {
 
 struct DropList {
   HostWindow window{400, 300};
-  TListViewEx list;
+  EntryListView list;
   DropList() {
     list.Create(window.hwnd(), 0, 0, 300, 200);
     list.SetActiveFileDrop(true);
@@ -67,7 +67,7 @@ struct DropList {
 
 TEST(ListViewEx, StartsWithTheDocumentedValues) {
   HostWindow window(400, 300);
-  TListViewEx list;
+  EntryListView list;
   EXPECT_EQ(list.FixedColor(), controls::clBtnFace);
   EXPECT_EQ(list.ActiveFixedColor(), controls::clBtnFace);
   EXPECT_EQ(list.ActiveColumnHdr(), -1);
@@ -127,12 +127,12 @@ TEST(ListViewEx, ADropWithoutHandlerStillReleasesTheDropHandle) {
 TEST(ListViewEx, ActiveFileDropSwitchesTheWindowsDropAcceptance) {
   HostWindow window(400, 300);
   auto accepts = [](HWND h) { return (::GetWindowLongPtrA(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; };
-  TListViewEx early;
+  EntryListView early;
   early.SetActiveFileDrop(true);  // before the window exists: applied when it is created
   early.Create(window.hwnd(), 0, 0, 100, 100);
   EXPECT_TRUE(accepts(early.hwnd()));
 
-  TListViewEx list;
+  EntryListView list;
   list.Create(window.hwnd(), 100, 0, 200, 100);
   list.SetActiveFileDrop(true);
   EXPECT_TRUE(accepts(list.hwnd()));
@@ -167,7 +167,7 @@ WNDPROC ProcOf(HWND h) { return reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(h,
 
 TEST(ListViewEx, TheHeaderIsHookedOnTopOfItsProcedureAndGivenItBack) {
   HostWindow window(400, 300);
-  TListViewEx list;
+  EntryListView list;
   list.Create(window.hwnd(), 0, 0, 300, 200);
   HWND header = FindHeader(list.hwnd());
   ASSERT_TRUE(header);
@@ -193,7 +193,7 @@ TEST(ListViewEx, TheHeaderDiesWithItsOwnProcedureWhicheverGoesFirst) {
   // The window goes first (its parent is destroyed); the object lives on.
   {
     auto window = std::make_unique<HostWindow>(400, 300);
-    TListViewEx list;
+    EntryListView list;
     list.Create(window->hwnd(), 0, 0, 300, 200);
     Spy::Install(FindHeader(list.hwnd()));
     Pump();
@@ -206,7 +206,7 @@ TEST(ListViewEx, TheHeaderDiesWithItsOwnProcedureWhicheverGoesFirst) {
   // The object goes first and takes its window with it.
   {
     HostWindow window(400, 300);
-    auto list = std::make_unique<TListViewEx>();
+    auto list = std::make_unique<EntryListView>();
     list->Create(window.hwnd(), 0, 0, 300, 200);
     Spy::Install(FindHeader(list->hwnd()));
     Pump();
@@ -217,7 +217,7 @@ TEST(ListViewEx, TheHeaderDiesWithItsOwnProcedureWhicheverGoesFirst) {
   // The header alone is destroyed.
   {
     HostWindow window(400, 300);
-    TListViewEx list;
+    EntryListView list;
     list.Create(window.hwnd(), 0, 0, 300, 200);
     HWND header = FindHeader(list.hwnd());
     Spy::Install(header);
@@ -234,7 +234,7 @@ TEST(ListViewEx, UnderAForeignParentTheHeaderKeepsItsSystemLook) {
                                    nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   ASSERT_TRUE(foreign);
   {
-    TListViewEx list;
+    EntryListView list;
     list.Create(foreign, 0, 0, 300, 200);
     HWND header = FindHeader(list.hwnd());
     ASSERT_TRUE(header);
@@ -251,7 +251,7 @@ TEST(ListViewEx, UnderAForeignParentTheHeaderKeepsItsSystemLook) {
 
 struct PaintedHeader {
   HostWindow window{360, 260};
-  TListViewEx list;
+  EntryListView list;
   HWND header = nullptr;
   int W = 0, H = 0;
 

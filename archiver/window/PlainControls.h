@@ -1,4 +1,4 @@
-// The plain controls of the main form: push buttons, the page control with its pages and
+// The plain controls of the main window: push buttons, the page control with its pages and
 // panels, and the windowless picture and label of the title strip.
 #pragma once
 
@@ -126,7 +126,7 @@ class ListRedrawPause {
   HWND window_;
 };
 
-// The font every control of the form uses ("Tahoma", 11 pixels high).
+// The font every control of the main window uses ("Tahoma", 11 pixels high).
 HFONT FormFont();
 
 }  // namespace archiver

@@ -1,4 +1,4 @@
-#include "SkinSystemBtn.h"
+#include "TitleButton.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -58,7 +58,7 @@ std::vector<std::string> WrapCaption(const std::string& caption, int available,
   return lines;
 }
 
-TSkinSystemBtn::TSkinSystemBtn() {
+TitleButton::TitleButton() {
   SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
   HDC screen = ::GetDC(nullptr);
   int height = -::MulDiv(9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
@@ -69,126 +69,126 @@ TSkinSystemBtn::TSkinSystemBtn() {
   ResizeBuffer();
 }
 
-void TSkinSystemBtn::SetbtnImg(const std::string& path) {
-  FbtnImg = path;
+void TitleButton::SetbtnImg(const std::string& path) {
+  stripPath_ = path;
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   HANDLE loaded = ::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
                                LR_LOADFROMFILE | LR_CREATEDIBSECTION);
   if (!loaded) throw std::runtime_error("Bitmap image is not valid");
-  FImg.Reset(static_cast<HBITMAP>(loaded));
+  strip_.Reset(static_cast<HBITMAP>(loaded));
   Repaint();
 }
 
-void TSkinSystemBtn::SetStrip(win::UniqueGdi<HBITMAP>& strip, HBITMAP bitmap) {
+void TitleButton::CopyStrip(win::UniqueGdi<HBITMAP>& strip, HBITMAP bitmap) {
   HANDLE copy = bitmap ? ::CopyImage(bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION) : nullptr;
   strip.Reset(static_cast<HBITMAP>(copy));
   Invalidate();
 }
 
-void TSkinSystemBtn::SetImg(HBITMAP bitmap) { SetStrip(FImg, bitmap); }
-void TSkinSystemBtn::SetTogImg(HBITMAP bitmap) { SetStrip(FTogImg, bitmap); }
+void TitleButton::SetStrip(HBITMAP bitmap) { CopyStrip(strip_, bitmap); }
+void TitleButton::SetToggleStrip(HBITMAP bitmap) { CopyStrip(toggleStrip_, bitmap); }
 
-void TSkinSystemBtn::SetImg_width(int width) {
-  FImg_width = width;
+void TitleButton::SetFrameWidth(int width) {
+  frameWidth_ = width;
   ResizeBuffer();
   Invalidate();
 }
 
-void TSkinSystemBtn::SetImg_height(int height) {
-  FImg_height = height;
+void TitleButton::SetFrameHeight(int height) {
+  frameHeight_ = height;
   ResizeBuffer();
   Invalidate();
 }
 
 // A new work image of the frame size; what the old one showed stays in its top-left part.
-void TSkinSystemBtn::ResizeBuffer() {
-  win::UniqueGdi<HBITMAP> old(FBufImg.release());
-  if (FImg_width <= 0 || FImg_height <= 0) return;
+void TitleButton::ResizeBuffer() {
+  win::UniqueGdi<HBITMAP> old(frameBuffer_.release());
+  if (frameWidth_ <= 0 || frameHeight_ <= 0) return;
   win::WindowDC screen(nullptr);
-  FBufImg.Reset(::CreateCompatibleBitmap(screen.get(), FImg_width, FImg_height));
-  if (!FBufImg) return;
-  BitmapDC work(screen.get(), FBufImg.get());
-  ::PatBlt(work.get(), 0, 0, FImg_width, FImg_height, WHITENESS);
+  frameBuffer_.Reset(::CreateCompatibleBitmap(screen.get(), frameWidth_, frameHeight_));
+  if (!frameBuffer_) return;
+  BitmapDC work(screen.get(), frameBuffer_.get());
+  ::PatBlt(work.get(), 0, 0, frameWidth_, frameHeight_, WHITENESS);
   if (old) {
     BitmapDC from(screen.get(), old.get());
-    ::BitBlt(work.get(), 0, 0, FImg_width, FImg_height, from.get(), 0, 0, SRCCOPY);
+    ::BitBlt(work.get(), 0, 0, frameWidth_, frameHeight_, from.get(), 0, 0, SRCCOPY);
   }
 }
 
-void TSkinSystemBtn::SetCaption(const std::string& caption) {
-  FCaption = caption;
+void TitleButton::SetCaption(const std::string& caption) {
+  caption_ = caption;
   Invalidate();
 }
 
-void TSkinSystemBtn::SetToggle(bool toggle) {
-  FToggle = toggle;
+void TitleButton::SetToggle(bool toggle) {
+  toggle_ = toggle;
   Invalidate();
 }
 
-void TSkinSystemBtn::SetUpDown(bool upDown) {
-  FUpDown = upDown;
+void TitleButton::SetDown(bool upDown) {
+  down_ = upDown;
   Invalidate();
 }
 
-void TSkinSystemBtn::MouseEnter() {
-  FBtnState = 1;
+void TitleButton::MouseEnter() {
+  state_ = 1;
   Invalidate();
 }
 
-void TSkinSystemBtn::MouseLeave() {
-  FBtnState = 0;
+void TitleButton::MouseLeave() {
+  state_ = 0;
   Invalidate();
 }
 
-void TSkinSystemBtn::MouseDown(MouseButton button, int, int) {
+void TitleButton::MouseDown(MouseButton button, int, int) {
   if (button != MouseButton::Left) return;
-  FBtnState = 2;
+  state_ = 2;
   Invalidate();
 }
 
-void TSkinSystemBtn::MouseUp(MouseButton button, int, int) {
+void TitleButton::MouseUp(MouseButton button, int, int) {
   if (button != MouseButton::Left) return;
-  FBtnState = 0;
-  FUpDown = !FUpDown;
+  state_ = 0;
+  down_ = !down_;
   Invalidate();
 }
 
-void TSkinSystemBtn::Paint(HDC dc) {
-  if (!FBufImg) return;
-  BitmapDC work(dc, FBufImg.get());
+void TitleButton::Paint(HDC dc) {
+  if (!frameBuffer_) return;
+  BitmapDC work(dc, frameBuffer_.get());
 
-  // The frame FBtnState of the strip lands at the work image's origin; pixels the strip does
+  // The frame state_ of the strip lands at the work image's origin; pixels the strip does
   // not cover keep the previous frame.
-  HBITMAP strip = FToggle && FUpDown ? FTogImg.get() : FImg.get();
+  HBITMAP strip = toggle_ && down_ ? toggleStrip_.get() : strip_.get();
   if (strip) {
     SIZE size = BitmapSize(strip);
     BitmapDC from(dc, strip);
-    ::BitBlt(work.get(), -FImg_width * FBtnState, 0, size.cx, size.cy, from.get(), 0, 0, SRCCOPY);
+    ::BitBlt(work.get(), -frameWidth_ * state_, 0, size.cx, size.cy, from.get(), 0, 0, SRCCOPY);
   }
   DrawCaption(work.get());
 
   ::SetStretchBltMode(dc, COLORONCOLOR);
-  ::StretchBlt(dc, 0, 0, Width(), Height(), work.get(), 0, 0, FImg_width, FImg_height, SRCCOPY);
+  ::StretchBlt(dc, 0, 0, Width(), Height(), work.get(), 0, 0, frameWidth_, frameHeight_, SRCCOPY);
 }
 
 // The caption on the work image. The width tests use the button's width, the one-line
 // position the frame's size; the two agree for a button of one frame's size.
-void TSkinSystemBtn::DrawCaption(HDC work) {
-  if (FCaption.empty()) return;
+void TitleButton::DrawCaption(HDC work) {
+  if (caption_.empty()) return;
   win::SelectObjectScope useFont(work, font_ ? font_.get() : ::GetStockObject(DEFAULT_GUI_FONT));
   ::SetBkMode(work, TRANSPARENT);
   ::SetTextColor(work, ::GetSysColor(COLOR_WINDOWTEXT));
-  SIZE whole = TextExtent(work, FCaption);
+  SIZE whole = TextExtent(work, caption_);
   if (whole.cx <= Width() - 2) {
     ::SetTextAlign(work, TA_CENTER | TA_TOP);
-    ::TextOutA(work, FImg_width / 2, FImg_height / 2 - whole.cy / 2, FCaption.data(),
-               static_cast<int>(FCaption.size()));
+    ::TextOutA(work, frameWidth_ / 2, frameHeight_ / 2 - whole.cy / 2, caption_.data(),
+               static_cast<int>(caption_.size()));
     return;
   }
   ::SetTextAlign(work, TA_LEFT | TA_TOP);
   auto width = [work](const std::string& s) { return static_cast<int>(TextExtent(work, s).cx); };
-  std::vector<std::string> lines = WrapCaption(FCaption, Width() - 8, width);
+  std::vector<std::string> lines = WrapCaption(caption_, Width() - 8, width);
   for (size_t k = 0; k < lines.size(); ++k) {
     // Half a pixel goes to the even neighbour.
     int x = static_cast<int>(std::nearbyint((Width() - 2 - width(lines[k])) / 2.0));

@@ -1,4 +1,4 @@
-#include "archiver/window/FormControls.h"
+#include "archiver/window/PlainControls.h"
 
 #include <commctrl.h>
 

@@ -1,16 +1,17 @@
-// The main form of the archiver: the entry list (the rows of its list view), the compression
-// and extraction pipelines that walk those rows, and the controls they need.
+// The archiver's main window: the entry list (the rows of its list view), the compression and
+// extraction pages whose buttons start runs over those rows, and the borderless frame around
+// them.
 //
-// The form's work is split by concern:
-//   uMainForm.cpp             window, controls, layout, messages, teardown
-//   uMainForm_Frame.cpp       the borderless frame: title strip, hit test, sizing, moving
-//   uMainForm_EntryList.cpp   the drop handler that fills the entry list
-//   uMainForm_Compress.cpp    the compression pipeline and BuildSelfExtractor
-//   uMainForm_Create.cpp      FormCreate: the start-up sequence and the command line
-//   uMainForm_Extract.cpp     listing an archive and the extraction pipeline
+// The window's work is split by concern:
+//   MainWindow.cpp        window, controls, layout, messages, the run's events, teardown
+//   BorderlessFrame.cpp   the frame: title strip, hit test, sizing, moving, minimising
+//   DroppedRows.cpp       the drop handler that fills the entry list
+//   CompressionPage.cpp   starting and cancelling a compression
+//   ExtractionPage.cpp    listing an archive, starting and cancelling an extraction
+//   Startup.cpp           the start-up sequence and the command line
 // Everything the user is shown or asked goes through the UserSeam. A run (CompressRun,
-// ExtractRun) owns the typed entries of its work, its files and its workers; the form holds at
-// most one, shows its rows and gauge and forwards clicks to it, as Run.h describes.
+// ExtractRun) owns the typed entries of its work, its files and its workers; the window holds
+// at most one, shows its rows and gauge and forwards clicks to it, as Run.h describes.
 #pragma once
 
 #include <windows.h>
@@ -23,17 +24,17 @@
 #include "archiver/window/ApplicationWindow.h"
 #include "archiver/runs/CompressRun.h"
 #include "archiver/runs/ExtractRun.h"
-#include "archiver/window/FormControls.h"
+#include "archiver/window/PlainControls.h"
 #include "archiver/text/RunTexts.h"
 #include "archiver/window/UserSeam.h"
 #include "archive/ByteBuffer.h"
-#include "archive/EasyFunc.h"
+#include "archive/IndexCodec.h"
 #include "archiver/entries/DroppedEntries.h"
 #include "archiver/entries/FindAllFiles.h"
 #include "controls/Gauge.h"
 #include "controls/GraphicControl.h"
-#include "controls/ListviewEx.h"
-#include "controls/SkinSystemBtn.h"
+#include "controls/EntryListView.h"
+#include "controls/TitleButton.h"
 #include "archive/IndexReader.h"
 #include "win32/File.h"
 #include "win32/Window.h"
@@ -41,10 +42,6 @@
 namespace archiver {
 
 class ShellRegistry;
-
-// The entry list's control and the progress gauge.
-using EntryListView = controls::TListViewEx;
-using Gauge = controls::TGauge;
 
 // One row of the entry list. The list view's rows show these; nothing is read back from them.
 struct EntryRow {
@@ -56,73 +53,74 @@ struct EntryRow {
   ExtractEntry entry;
 };
 
-class TfrmExtracter : public win::Window {
+class MainWindow : public win::Window {
  public:
   // Creates the window hidden, with all its controls, on the compression page. With
   // `quitOnDestroy` the message loop of the thread ends when the window is destroyed.
-  TfrmExtracter(UserSeam& seam, bool quitOnDestroy);
-  ~TfrmExtracter() override;
+  MainWindow(UserSeam& seam, bool quitOnDestroy);
+  ~MainWindow() override;
 
   // Controls, in creation order. The title strip's pictures, label and buttons and the gauge
-  // are windowless and drawn on the form's own window.
-  ImageControl Image1;
-  LabelControl Label1;
-  controls::TSkinSystemBtn btn_min;
-  controls::TSkinSystemBtn btn_max;
-  controls::TSkinSystemBtn btn_close;
-  ImageControl Image2;
-  Gauge pb1;
-  EntryListView list;
-  PageControl PageControl1;
-  Page TabSheet1;
-  Page Panel1;
-  PushButton btnDoCompress;
-  PushButton btnCancelCompress;
-  PushButton btnMaker;
-  Page TabSheet2;
-  Page Panel2;
-  PushButton btnDoDecompress;
-  PushButton btnCancelDecompress;
-  PushButton btn1;
+  // are windowless and drawn on the main window's own window.
+  ImageControl titleStrip;
+  LabelControl titleLabel;
+  controls::TitleButton minimizeButton;
+  controls::TitleButton maximizeButton;
+  controls::TitleButton closeButton;
+  ImageControl titleIcon;
+  controls::Gauge gauge;
+  controls::EntryListView entryList;
+  PageControl pages;
+  Page compressionPage;
+  Page compressionButtons;
+  PushButton compressButton;
+  PushButton cancelCompressButton;
+  PushButton selfExtractorButton;
+  Page extractionPage;
+  Page extractionButtons;
+  PushButton extractButton;
+  PushButton cancelExtractButton;
+  PushButton analyseButton;
 
   // The system's sizing-frame metrics (SM_CXFRAME, SM_CYFRAME) that the hit test uses; start-up
   // reads them, and they stay 0 until then.
-  int32_t FFrameWidth = 0;
-  int32_t FFrameHeight = 0;
+  int32_t frameWidth = 0;
+  int32_t frameHeight = 0;
 
-  // The borderless frame (uMainForm_Frame.cpp).
-  // The program's first show of the form, by the command it was started with.
+  // The borderless frame (BorderlessFrame.cpp).
+  // The program's first show of the window, by the command it was started with.
   void ShowAtStart(int show);
-  void FormResize();
-  void Image1MouseDown(win::Window* Sender, controls::MouseButton Button);
-  void btn_minClick(win::Window* Sender);
-  void btn_maxClick(win::Window* Sender);
-  void btn_closeClick(win::Window* Sender);
+  // Keeps the minimum size and places the title buttons at the right edge.
+  void OnSizeChanged();
+  void OnTitleStripMouseDown(controls::MouseButton button);
+  void OnMinimizeClick();
+  void OnMaximizeClick();
+  void OnCloseClick();
 
   // Shows page 0 (compression buttons) or page 1 (extraction buttons).
   void ShowPage(int index);
-  int ActivePage() const { return PageControl1.ActivePage(); }
+  int ActivePage() const { return pages.ActivePage(); }
 
   // Entry list. The dropped paths as the shell (or the command line) gives them.
-  void listFileDrop(win::Window* Sender, const WideList& DropFileList);
+  void OnFilesDropped(const WideList& paths);
   // The full path on disk of a row added by a drop; empty for rows listed from an index.
   const std::wstring& SourcePath(size_t row) const;
 
-  // Compression pipeline.
-  void btnDoCompressClick(win::Window* Sender);
-  void btnMakerClick(win::Window* Sender);
-  void btnCancelCompressClick(win::Window* Sender);
+  // Compression.
+  void OnCompressClick();
+  void OnSelfExtractorClick();
+  void OnCancelCompressClick();
   // Writes the self-extractor for the archive at `archivePath`: the stub "start.dat" from the
   // archiver's folder, the archive (from `archive` when given, else read from the path), the
   // stub length. Throws AppError on failure and then leaves no output file behind.
   void BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive = nullptr);
 
-  // Listing and extraction pipeline.
-  void btn1Click(win::Window* Sender);
-  void btnDoDecompressClick(win::Window* Sender);
-  void btnCancelDecompressClick(win::Window* Sender);
+  // Listing and extraction.
+  void OnAnalyseClick();
+  void OnExtractClick();
+  void OnCancelExtractClick();
   // Extracts the double-clicked row of a listed archive on its own, when no run is in progress.
-  void listDblClick(win::Window* Sender);
+  void OnRowDoubleClick();
 
   // True while a compression or extraction run is in progress (until its last event is shown).
   bool Running() const { return run_ != nullptr; }
@@ -133,16 +131,16 @@ class TfrmExtracter : public win::Window {
   // Workers per run; 0 (the default) is one per processor.
   void SetWorkerCount(size_t n) { workers_ = n; }
 
-  // Start-up (uMainForm_Create.cpp). The creation handler: registers the file type, prepares the
-  // borderless frame, shows the compression page and acts on the process's command line. It
-  // runs once, right after the constructor and before the window is first shown; an error is
-  // shown in the error box and ends it, and the window opens all the same.
-  void FormCreate(win::Window* Sender);
+  // Start-up (Startup.cpp): registers the file type, prepares the borderless frame, shows the
+  // compression page and acts on the process's command line. It runs once, right after the
+  // constructor and before the window is first shown; an error is shown in the error box and
+  // ends it, and the window opens all the same.
+  void Startup();
   // The same with the given arguments (the words after the program's path) and registry.
-  void FormCreate(const std::vector<std::wstring>& args, ShellRegistry& registry);
-  const std::wstring& ArchiveName() const { return FArchiveName; }
-  int32_t FrameWidth() const { return FFrameWidth; }
-  int32_t FrameHeight() const { return FFrameHeight; }
+  void Startup(const std::vector<std::wstring>& args, ShellRegistry& registry);
+  const std::wstring& ArchiveName() const { return archiveName_; }
+  int32_t FrameWidth() const { return frameWidth; }
+  int32_t FrameHeight() const { return frameHeight; }
 
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -198,7 +196,7 @@ class TfrmExtracter : public win::Window {
 
   UserSeam& seam_;
   bool quitOnDestroy_;
-  ApplicationWindow application_;  // owns the form's window and carries the taskbar button
+  ApplicationWindow application_;  // owns the main window's window and carries the taskbar button
   controls::GraphicHost graphics_;  // draws the windowless controls, hands them the mouse
 
   // The run in progress: at most one.
@@ -208,11 +206,11 @@ class TfrmExtracter : public win::Window {
   std::vector<EntryRow> rows_;
 
   // Pipeline state.
-  std::wstring FArchiveName;
-  std::wstring FExtractDir;  // a full path ending in a backslash
+  std::wstring archiveName_;
+  std::wstring extractFolder_;  // a full path ending in a backslash
   kbp::IndexLocation where_;  // of the archive listed
-  bool listed_ = false;       // the rows are the index of FArchiveName, ready to extract
-  bool FMakeSelfExtractor = false;
+  bool listed_ = false;       // the rows are the index of archiveName_, ready to extract
+  bool makeSelfExtractor_ = false;
 };
 
 }  // namespace archiver
