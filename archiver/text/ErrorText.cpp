@@ -83,4 +83,16 @@ std::string CurrentExceptionText() {
   }
 }
 
+std::string NotAnArchiveText(const std::wstring& path, const std::string& why) {
+  return "\"" + ShownPath(path) + "\" is not a valid archive: " + why;
+}
+
+std::string MissingFieldText(size_t fields) {
+  return "List index out of bounds (" + std::to_string(fields) + ")";
+}
+
+std::string NotANumberText(const std::string& text) {
+  return "'" + text + "' is not a valid integer value";
+}
+
 }  // namespace archiver

@@ -44,6 +44,13 @@ extern const char kOutOfMemoryText[];
 std::string CoreErrorText(kbp::Error e, const std::string& what);
 std::string CoreErrorText(kbp::Error e, const std::wstring& path);
 
+// A file that is no archive of ours, and why.
+std::string NotAnArchiveText(const std::wstring& path, const std::string& why);
+// An index line refused for a missing field (`fields` found) or for a number that is not one.
+// Their wording is fixed: it is what the program has always shown for such a line.
+std::string MissingFieldText(size_t fields);
+std::string NotANumberText(const std::string& text);
+
 // The error box's form of a text: a full stop is appended when it does not end in one.
 std::string WithFullStop(std::string text);
 

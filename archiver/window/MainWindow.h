@@ -184,7 +184,7 @@ class MainWindow : public win::Window {
   // Listing and extraction.
   // Lists the archive's index into the rows; throws AppError at a line both programs refuse
   // (the rows so far stay) or at a block that lies outside the file.
-  void ListArchive();
+  void ShowListing();
   // Starts an extraction of `entries`, the rows from `firstRow` on.
   void StartExtraction(std::vector<ExtractEntry> entries, size_t firstRow, bool single);
   std::wstring ExtractFolder() const;

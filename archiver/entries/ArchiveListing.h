@@ -1,0 +1,37 @@
+// The rows of an archive: its index read within the bound both programs keep, every line judged
+// by the one line parser, every file's block checked against the file. The entries themselves
+// are read later, by an extraction's workers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/IndexReader.h"
+
+namespace archiver {
+
+// One line of the index, as far as it was read.
+struct ListedLine {
+  std::string caption;     // code page 949: the entry's path (empty when the line has none)
+  bool sound = false;      // the line was accepted; the fields below hold it
+  bool folder = false;
+  int64_t offset = 0, size = 0, stored = 0;
+  std::string offsetText;  // the offset and stored size as the line gives them
+  std::string storedText;
+};
+
+struct ArchiveListing {
+  kbp::IndexLocation where;
+  // In index order. A refused line ends the listing: it is the last, not sound.
+  std::vector<ListedLine> lines;
+  // Empty, or why the archive cannot be extracted: a refused line, or a block outside the file.
+  // The lines so far are listed all the same.
+  std::string refusal;
+};
+
+// Lists the archive at `path`; throws AppError when it cannot be opened or holds no index that
+// can be read.
+ArchiveListing ListArchive(const std::wstring& path);
+
+}  // namespace archiver
