@@ -34,10 +34,9 @@ std::string ColumnCaption(HWND list, int column) {
 // dotted lines, as one drawing surface would have it.
 class CellBrush {
  public:
-  CellBrush(HDC dc, COLORREF color) : dc_(dc), old_(::SelectObject(dc, ::GetStockObject(NULL_BRUSH))) {
+  CellBrush(HDC dc, COLORREF color) : dc_(dc), keep_(dc, ::GetStockObject(NULL_BRUSH)) {
     Set(color);
   }
-  ~CellBrush() { ::SelectObject(dc_, old_); }
   CellBrush(const CellBrush&) = delete;
   CellBrush& operator=(const CellBrush&) = delete;
 
@@ -52,8 +51,8 @@ class CellBrush {
 
  private:
   HDC dc_;
-  HGDIOBJ old_;
   win::UniqueGdi<HBRUSH> brush_;
+  win::SelectObjectScope keep_;  // the DC's own brush is back before brush_ goes
 };
 
 }  // namespace
@@ -151,9 +150,8 @@ void EntryListView::PaintHeader() {
 
   win::WindowDC dc(headerWindow_);
   if (!dc.get()) return;
-  int saved = ::SaveDC(dc.get());
-  if (HFONT font = reinterpret_cast<HFONT>(::SendMessageA(hwnd(), WM_GETFONT, 0, 0)))
-    ::SelectObject(dc.get(), font);
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(hwnd(), WM_GETFONT, 0, 0));
+  win::SelectObjectScope useFont(dc.get(), font ? font : ::GetCurrentObject(dc.get(), OBJ_FONT));
   ::SetTextColor(dc.get(), ::GetSysColor(COLOR_WINDOWTEXT));
   ::SetTextAlign(dc.get(), TA_LEFT | TA_TOP);
 
@@ -161,7 +159,8 @@ void EntryListView::PaintHeader() {
   CellBrush brush(dc.get(), fixed);
   win::UniqueGdi<HPEN> solid(::CreatePen(PS_SOLID, 1, kLineColor));
   win::UniqueGdi<HPEN> dotted(::CreatePen(PS_DOT, 1, kLineColor));
-  ::SelectObject(dc.get(), solid.get());
+  // The DC's own pen is back before the two pens go; between them, the lines switch pens.
+  win::SelectObjectScope usePen(dc.get(), solid.get());
   ::RoundRect(dc.get(), 0, 0, W, H, kCornerEllipse, kCornerEllipse);
 
   int x = 0;
@@ -181,7 +180,6 @@ void EntryListView::PaintHeader() {
     x += w;
   }
   FillIfAny(dc.get(), x + kInset, kInset, W - 1, H - kInset, brush.get());
-  ::RestoreDC(dc.get(), saved);
 }
 
 void EntryListView::WMDropFiles(HDROP drop) {

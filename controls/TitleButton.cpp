@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "win32/LeadByte.h"
+
 namespace controls {
 
 namespace {
@@ -39,7 +41,9 @@ std::vector<std::string> WrapCaption(const std::string& caption, int available,
                                      const std::function<int(const std::string&)>& textWidth) {
   std::vector<std::string> chars;
   for (size_t i = 0; i < caption.size();) {
-    size_t n = (::IsDBCSLeadByte(static_cast<BYTE>(caption[i])) && i + 1 < caption.size()) ? 2 : 1;
+    const bool pair =
+        win::IsCp949LeadByte(static_cast<unsigned char>(caption[i])) && i + 1 < caption.size();
+    const size_t n = pair ? 2 : 1;
     chars.push_back(caption.substr(i, n));
     i += n;
   }
@@ -60,9 +64,11 @@ std::vector<std::string> WrapCaption(const std::string& caption, int available,
 
 TitleButton::TitleButton() {
   SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
-  HDC screen = ::GetDC(nullptr);
-  int height = -::MulDiv(9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ::ReleaseDC(nullptr, screen);
+  int height;
+  {
+    win::WindowDC screen(nullptr);
+    height = -::MulDiv(9, ::GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
+  }
   font_.Reset(::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, HANGUL_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                             FIXED_PITCH | FF_MODERN, kCaptionFont));

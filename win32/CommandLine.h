@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "LeadByte.h"
+
 namespace win {
 
 using LeadByteTest = bool (*)(unsigned char);
@@ -73,8 +75,5 @@ class BasicCommandLineWords {
 
 using CommandLineWords = BasicCommandLineWords<char>;
 using WideCommandLineWords = BasicCommandLineWords<wchar_t>;
-
-// The lead bytes of code page 949 (the system code page the programs are made for).
-bool IsCp949LeadByte(unsigned char c);
 
 }  // namespace win

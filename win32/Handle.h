@@ -1,4 +1,6 @@
-// One small owner per Win32 handle family, each with its API's own "empty" value.
+// One owner for every Win32 handle family. A family says what its handles are, which value is
+// its "empty" one (CreateFile and FindFirstFile answer INVALID_HANDLE_VALUE, threads, events,
+// keys and GDI objects NULL) and how one is given back.
 #pragma once
 
 #include <windows.h>
@@ -7,101 +9,101 @@
 
 namespace win {
 
-template <typename T, T Empty, typename Closer>
+template <typename Family>
 class Unique {
  public:
+  using Type = typename Family::Type;
+
   Unique() = default;
-  explicit Unique(T h) : h_(h) {}
+  explicit Unique(Type h) : h_(h) {}
   ~Unique() { Reset(); }
-  Unique(Unique&& o) noexcept : h_(std::exchange(o.h_, Empty)) {}
+  Unique(Unique&& o) noexcept : h_(std::exchange(o.h_, Family::Empty())) {}
   Unique& operator=(Unique&& o) noexcept {
     if (this != &o) {
       Reset();
-      h_ = std::exchange(o.h_, Empty);
+      h_ = std::exchange(o.h_, Family::Empty());
     }
     return *this;
   }
   Unique(const Unique&) = delete;
   Unique& operator=(const Unique&) = delete;
 
-  T get() const { return h_; }
-  bool valid() const { return h_ != Empty; }
+  Type get() const { return h_; }
+  bool valid() const { return h_ != Family::Empty(); }
   explicit operator bool() const { return valid(); }
-  T release() { return std::exchange(h_, Empty); }
-  void Reset(T h = Empty) {
-    if (h_ != Empty) Closer()(h_);
+  Type release() { return std::exchange(h_, Family::Empty()); }
+  void Reset(Type h = Family::Empty()) {
+    if (valid()) Family::Close(h_);
     h_ = h;
   }
 
  private:
-  T h_ = Empty;
+  Type h_ = Family::Empty();
 };
 
-struct CloseHandleFn { void operator()(HANDLE h) const { ::CloseHandle(h); } };
-struct RegCloseKeyFn { void operator()(HKEY h) const { ::RegCloseKey(h); } };
-struct DeleteObjectFn { void operator()(HGDIOBJ h) const { ::DeleteObject(h); } };
-struct DeleteDCFn { void operator()(HDC h) const { ::DeleteDC(h); } };
-struct DestroyIconFn { void operator()(HICON h) const { ::DestroyIcon(h); } };
-struct GlobalFreeFn { void operator()(HGLOBAL h) const { ::GlobalFree(h); } };
-
-// CreateFile handles are INVALID_HANDLE_VALUE when empty; threads and events are NULL.
-// (INVALID_HANDLE_VALUE is not a constant expression, so files use a wrapper of their own.)
-using UniqueHandle = Unique<HANDLE, nullptr, CloseHandleFn>;
-using UniqueKey = Unique<HKEY, nullptr, RegCloseKeyFn>;
-using UniqueDC = Unique<HDC, nullptr, DeleteDCFn>;
-using UniqueIcon = Unique<HICON, nullptr, DestroyIconFn>;
-using UniqueGlobal = Unique<HGLOBAL, nullptr, GlobalFreeFn>;
-
+// Threads, events and other kernel objects.
+struct KernelFamily {
+  using Type = HANDLE;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::CloseHandle(h); }
+};
+// CreateFile's files.
+struct FileFamily {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { ::CloseHandle(h); }
+};
+// FindFirstFile's searches.
+struct FindFamily {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { ::FindClose(h); }
+};
+struct KeyFamily {
+  using Type = HKEY;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::RegCloseKey(h); }
+};
+// Memory DCs from CreateCompatibleDC.
+struct MemoryDCFamily {
+  using Type = HDC;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DeleteDC(h); }
+};
+struct IconFamily {
+  using Type = HICON;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DestroyIcon(h); }
+};
+struct GlobalFamily {
+  using Type = HGLOBAL;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::GlobalFree(h); }
+};
 template <typename T>
-using UniqueGdi = Unique<T, nullptr, DeleteObjectFn>;
-
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() { Reset(); }
-  FileHandle(FileHandle&& o) noexcept : h_(std::exchange(o.h_, INVALID_HANDLE_VALUE)) {}
-  FileHandle& operator=(FileHandle&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      h_ = std::exchange(o.h_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  void Reset(HANDLE h = INVALID_HANDLE_VALUE) {
-    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HANDLE h_ = INVALID_HANDLE_VALUE;
+struct GdiFamily {
+  using Type = T;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DeleteObject(h); }
 };
 
-// FindFirstFile handles are also INVALID_HANDLE_VALUE when empty.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) ::FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+using UniqueHandle = Unique<KernelFamily>;
+using FileHandle = Unique<FileFamily>;
+using FindHandle = Unique<FindFamily>;
+using UniqueKey = Unique<KeyFamily>;
+using UniqueDC = Unique<MemoryDCFamily>;
+using UniqueIcon = Unique<IconFamily>;
+using UniqueGlobal = Unique<GlobalFamily>;
+template <typename T>
+using UniqueGdi = Unique<GdiFamily<T>>;
 
- private:
-  HANDLE h_;
-};
-
-// A DC from GetDC, given back with ReleaseDC.
+// A window's DC from GetDC (its client area) or GetWindowDC (the whole window, frame included),
+// given back with ReleaseDC.
 class WindowDC {
  public:
-  explicit WindowDC(HWND w) : w_(w), dc_(::GetDC(w)) {}
+  enum class Area { Client, WholeWindow };
+  explicit WindowDC(HWND w, Area area = Area::Client)
+      : w_(w), dc_(area == Area::WholeWindow ? ::GetWindowDC(w) : ::GetDC(w)) {}
   ~WindowDC() {
     if (dc_) ::ReleaseDC(w_, dc_);
   }

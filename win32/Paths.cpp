@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "File.h"
+#include "LeadByte.h"
 #include "SafeSave.h"
 #include "Text.h"
 
@@ -94,7 +95,7 @@ size_t FolderPartLength(const char* path) {
   size_t end = 0;
   for (const char* p = path; *p;) {
     if (*p == '\\' || *p == ':') end = static_cast<size_t>(p - path) + 1;
-    p = (::IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1]) ? p + 2 : p + 1;
+    p = (IsCp949LeadByte(static_cast<unsigned char>(*p)) && p[1]) ? p + 2 : p + 1;
   }
   return end;
 }

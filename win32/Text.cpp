@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "LeadByte.h"
+
 namespace win {
 
 namespace {
@@ -28,7 +30,7 @@ bool ToCp949(const wchar_t* wide, size_t n, char* out, size_t cap, size_t* writt
   wchar_t back[256];
   size_t pos = 0;
   for (int i = 0; i < got;) {
-    int lead = ::IsDBCSLeadByteEx(kArchiveCodePage, static_cast<BYTE>(out[i])) ? 2 : 1;
+    int lead = IsCp949LeadByte(static_cast<unsigned char>(out[i])) ? 2 : 1;
     if (i + lead > got) return false;
     int m = ::MultiByteToWideChar(kArchiveCodePage, MB_ERR_INVALID_CHARS, out + i, lead, back,
                                   static_cast<int>(sizeof back / sizeof back[0]));

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "LeadByte.h"
 #include "Text.h"
 
 namespace win {
@@ -56,7 +57,7 @@ std::wstring WideOrMarked(std::string_view bytes) {
   if (FromCp949(bytes, &out)) return out;
   out.clear();
   for (size_t i = 0; i < bytes.size();) {
-    size_t lead = ::IsDBCSLeadByteEx(kArchiveCodePage, static_cast<BYTE>(bytes[i])) ? 2 : 1;
+    size_t lead = IsCp949LeadByte(static_cast<unsigned char>(bytes[i])) ? 2 : 1;
     if (i + lead > bytes.size()) lead = 1;
     std::wstring one;
     if (!FromCp949(bytes.substr(i, lead), &one)) one = L"?";

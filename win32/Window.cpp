@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 
 namespace win {
 
@@ -74,6 +75,29 @@ void Window::CreateOwn(const ClassInfo& cls, const char* title, DWORD style, DWO
                     nullptr, instance, this);
 }
 
+void Window::CreateOwnUnicode(const ClassInfo& cls, const wchar_t* title, DWORD style,
+                              DWORD exStyle, const Placement& at, HWND parent) {
+  std::wstring name(cls.name, cls.name + std::char_traits<char>::length(cls.name));
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  if (!::GetClassInfoExW(instance, name.c_str(), &wc)) {
+    wc.cbSize = sizeof wc;
+    wc.style = cls.style;
+    wc.lpfnWndProc = OwnProc;
+    wc.hInstance = instance;
+    wc.hIcon = cls.icon;
+    wc.hIconSm = cls.smallIcon;
+    wc.hCursor =
+        cls.cursor ? cls.cursor : ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = cls.background;
+    wc.lpszClassName = name.c_str();
+    ::RegisterClassExW(&wc);
+  }
+  unicode_ = true;
+  ::CreateWindowExW(exStyle, name.c_str(), title, style, at.x, at.y, at.width, at.height, parent,
+                    nullptr, instance, this);
+}
+
 void Window::CreateControl(const char* className, const char* text, DWORD style, DWORD exStyle,
                            const Placement& at, HWND parent, int id) {
   HWND h = ::CreateWindowExA(exStyle, className, text, style, at.x, at.y, at.width, at.height,
@@ -136,7 +160,7 @@ LRESULT Window::OnMessage(UINT msg, WPARAM wp, LPARAM lp) { return DefaultProc(m
 
 LRESULT Window::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (controlProc_) return ::CallWindowProcA(controlProc_, hwnd_, msg, wp, lp);
-  return ::DefWindowProcA(hwnd_, msg, wp, lp);
+  return unicode_ ? ::DefWindowProcW(hwnd_, msg, wp, lp) : ::DefWindowProcA(hwnd_, msg, wp, lp);
 }
 
 bool Window::OnReflectedNotify(NMHDR*, LRESULT*) { return false; }

@@ -1,4 +1,5 @@
-// The base of every window object: our own windows (the main form) and subclassed system
+// The base of every window object: our own windows (the main window, the application window)
+// and subclassed system
 // controls (list view, buttons). The object is found from its window through a window
 // property set before the first message is handled, and it stops hearing messages at
 // WM_NCDESTROY. A notification that a parent receives about a child control (WM_NOTIFY,
@@ -43,6 +44,10 @@ class Window {
   // A window of a class of our own (registered at its first use).
   void CreateOwn(const ClassInfo& cls, const char* title, DWORD style, DWORD exStyle,
                  const Placement& at, HWND parent);
+  // The same as a Unicode window, whose text holds any name unchanged (the class is registered
+  // through the wide calls; its name is ASCII).
+  void CreateOwnUnicode(const ClassInfo& cls, const wchar_t* title, DWORD style, DWORD exStyle,
+                        const Placement& at, HWND parent);
   // A system control (for example "SysListView32"), subclassed so that this object sees its
   // messages first.
   void CreateControl(const char* className, const char* text, DWORD style, DWORD exStyle,
@@ -67,6 +72,7 @@ class Window {
 
   HWND hwnd_ = nullptr;
   WNDPROC controlProc_ = nullptr;  // the subclassed control's own procedure
+  bool unicode_ = false;           // created by CreateOwnUnicode
 };
 
 }  // namespace win

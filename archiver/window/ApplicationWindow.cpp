@@ -10,7 +10,6 @@ namespace archiver {
 
 namespace {
 
-const wchar_t kClassName[] = L"kbpArchiverApp";
 // Style: a caption and a system menu give the taskbar button its menu (restore, minimise,
 // close); with no size, nothing of the window is seen.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -48,59 +47,30 @@ HICON LoadMainIcon(int size) {
 }  // namespace
 
 ApplicationWindow::ApplicationWindow() {
-  HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!::GetClassInfoExW(instance, kClassName, &wc)) {
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadMainIcon(32);
-    wc.hIconSm = LoadMainIcon(16);
-    wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = kClassName;
-    ::RegisterClassExW(&wc);
-  }
+  ClassInfo cls{"kbpArchiverApp"};
+  cls.style = 0;
+  cls.icon = LoadMainIcon(32);
+  cls.smallIcon = LoadMainIcon(16);
   // In the middle of the screen, where a window centred on it appears.
-  ::CreateWindowExW(0, kClassName, ExecutableTitle().c_str(), kStyle,
-                    ::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                    nullptr, nullptr, instance, this);
-  if (!hwnd_) {
+  CreateOwnUnicode(cls, ExecutableTitle().c_str(), kStyle, 0,
+                   {::GetSystemMetrics(SM_CXSCREEN) / 2, ::GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0},
+                   nullptr);
+  if (!hwnd()) {
     throw AppError("Cannot create the application window. " + SysErrorMessage(::GetLastError()));
   }
 }
 
-ApplicationWindow::~ApplicationWindow() {
-  if (hwnd_) ::DestroyWindow(hwnd_);
-}
-
 void ApplicationWindow::ShowButton() {
-  if (!::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNA);
+  if (!::IsWindowVisible(hwnd())) ::ShowWindow(hwnd(), SW_SHOWNA);
 }
 
-void ApplicationWindow::Minimize() { ::ShowWindow(hwnd_, SW_SHOWMINIMIZED); }
-
-LRESULT CALLBACK ApplicationWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    auto* created = reinterpret_cast<CREATESTRUCTW*>(lp);
-    auto* self = static_cast<ApplicationWindow*>(created->lpCreateParams);
-    self->hwnd_ = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<ApplicationWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
-  if (msg == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    return ::DefWindowProcW(hwnd, msg, wp, lp);
-  }
-  return self->OnMessage(msg, wp, lp);
-}
+void ApplicationWindow::Minimize() { ::ShowWindow(hwnd(), SW_SHOWMINIMIZED); }
 
 LRESULT ApplicationWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CLOSE:
       // The taskbar button's "close": the main window closes, which ends the program.
-      if (form_ && ::IsWindow(form_)) ::PostMessageW(form_, WM_CLOSE, 0, 0);
+      if (mainWindow_ && ::IsWindow(mainWindow_)) ::PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
       return 0;
     case WM_SIZE:
       OnSize(wp);
@@ -108,32 +78,32 @@ LRESULT ApplicationWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       // There is nothing to type into here: the main window is activated instead, once the
       // activation of this window is over.
-      ::PostMessageW(hwnd_, kMsgActivateMainWindow, 0, 0);
+      ::PostMessageW(hwnd(), kMsgActivateMainWindow, 0, 0);
       return 0;
     case kMsgActivateMainWindow:
-      ActivateForm();
+      ActivateMainWindow();
       return 0;
   }
-  return ::DefWindowProcW(hwnd_, msg, wp, lp);
+  return DefaultProc(msg, wp, lp);
 }
 
 void ApplicationWindow::OnSize(WPARAM kind) {
   // The windows it owns go and come back with it. Windows does so itself, Wine does not; the
   // calls are the same as the system's own, so nothing happens twice.
   if (kind == SIZE_MINIMIZED) {
-    ::ShowOwnedPopups(hwnd_, FALSE);
+    ::ShowOwnedPopups(hwnd(), FALSE);
   } else if (kind == SIZE_RESTORED) {
-    ::ShowOwnedPopups(hwnd_, TRUE);
+    ::ShowOwnedPopups(hwnd(), TRUE);
     // Restored while active, it takes no focus: the main window is activated all the same.
-    ::PostMessageW(hwnd_, kMsgActivateMainWindow, 0, 0);
+    ::PostMessageW(hwnd(), kMsgActivateMainWindow, 0, 0);
   }
 }
 
-void ApplicationWindow::ActivateForm() {
-  if (::GetActiveWindow() != hwnd_ || ::IsIconic(hwnd_)) return;
-  if (!form_ || !::IsWindow(form_) || !::IsWindowVisible(form_)) return;
+void ApplicationWindow::ActivateMainWindow() {
+  if (::GetActiveWindow() != hwnd() || ::IsIconic(hwnd())) return;
+  if (!mainWindow_ || !::IsWindow(mainWindow_) || !::IsWindowVisible(mainWindow_)) return;
   // While the main window shows a box, the box.
-  HWND target = ::GetLastActivePopup(form_);
+  HWND target = ::GetLastActivePopup(mainWindow_);
   if (!::IsWindowEnabled(target)) return;
   ::SetActiveWindow(target);
 }

@@ -6,33 +6,31 @@
 
 #include <windows.h>
 
+#include "win32/Window.h"
+
 namespace archiver {
 
-class ApplicationWindow {
+class ApplicationWindow : public win::Window {
  public:
   // Creates the window, not yet shown. Throws AppError when it cannot be created.
   ApplicationWindow();
-  ~ApplicationWindow();
-  ApplicationWindow(const ApplicationWindow&) = delete;
-  ApplicationWindow& operator=(const ApplicationWindow&) = delete;
 
-  HWND hwnd() const { return hwnd_; }
   // The main window it owns: the main window (or the box it shows) takes the activation this
   // window gets, and closing this window closes the main window.
-  void SetMainWindow(HWND form) { form_ = form; }
+  void SetMainWindow(HWND window) { mainWindow_ = window; }
   // Shows the window, and so its taskbar button, where it is not shown yet.
   void ShowButton();
   // Minimises the window: the main window goes with it, and comes back when it is restored.
   void Minimize();
 
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
-  void OnSize(WPARAM kind);
-  void ActivateForm();
+ protected:
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
-  HWND hwnd_ = nullptr;
-  HWND form_ = nullptr;
+ private:
+  void OnSize(WPARAM kind);
+  void ActivateMainWindow();
+
+  HWND mainWindow_ = nullptr;
 };
 
 }  // namespace archiver

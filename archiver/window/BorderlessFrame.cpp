@@ -91,12 +91,11 @@ void MainWindow::CreateTitleStrip() {
 
 // The frame lies outside the client area: one black pixel on every side.
 void MainWindow::PaintFrame() {
-  HDC dc = ::GetWindowDC(hwnd());
-  if (!dc) return;
+  win::WindowDC dc(hwnd(), win::WindowDC::Area::WholeWindow);
+  if (!dc.get()) return;
   SIZE outer = OuterSize(hwnd());
   RECT r{0, 0, outer.cx, outer.cy};
-  ::FrameRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-  ::ReleaseDC(hwnd(), dc);
+  ::FrameRect(dc.get(), &r, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
 }
 
 LRESULT MainWindow::OnNcHitTest(UINT msg, WPARAM wp, LPARAM lp) {

@@ -182,7 +182,7 @@ void LabelControl::AutoSize() {
 }
 
 void LabelControl::Paint(HDC dc) {
-  ::SelectObject(dc, font_ ? font_.get() : FormFont());
+  win::SelectObjectScope useFont(dc, font_ ? font_.get() : FormFont());
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, color_);
   ::SetTextAlign(dc, TA_LEFT | TA_TOP);
