@@ -206,29 +206,24 @@ bool Run::TakeTokenForRow(size_t row) {
   return true;
 }
 
-void Run::ReleaseToken() {
-  {
-    Locked hold(lock_);
-    token_ = false;
-    tokenRow_ = kNoRow;
-  }
-  // The head row's worker takes the token over at its next piece or at its end; workers held
-  // back by the rows ahead may claim again.
-  WakeWorkers();
-}
-
 void Run::AdvanceHead() {
+  bool stopped = false;  // a commit stopped the run at the head
   for (;;) {
-    size_t row;
+    size_t row = kNoRow;
     {
       Locked hold(lock_);
-      if (failed_ || (head_ < marks_.size() &&
-                      (cancel_.load() || marks_[head_].state != RowState::Done)))
+      if (stopped || finished_ || failed_ ||
+          (head_ < marks_.size() && (cancel_.load() || marks_[head_].state != RowState::Done))) {
+        // The token is given back here only, under the same lock as this look at the head: a
+        // worker that finds its row done at the head after this takes the token itself. The head
+        // row's worker also takes it at its next piece.
+        token_ = false;
+        tokenRow_ = kNoRow;
         break;
+      }
       if (head_ >= marks_.size()) {
         // The head has passed the last row: no row is taken any more, and nobody else writes.
         finished_ = true;
-        row = kNoRow;
       } else {
         row = head_;
         RowMark& mark = marks_[row];
@@ -246,16 +241,16 @@ void Run::AdvanceHead() {
       } catch (...) {
         Fail(CurrentExceptionText());
       }
-      break;
-    }
-    if (!CommitHeadRow(row)) break;
-    {
+    } else if (CommitHeadRow(row)) {
       Locked hold(lock_);
       ++head_;
+    } else {
+      stopped = true;
     }
     WakeWorkers();
   }
-  ReleaseToken();
+  // Workers held back by the rows ahead may claim again; the run may be over.
+  WakeWorkers();
 }
 
 void Run::Progress(size_t row, int64_t consumed, int64_t total) {

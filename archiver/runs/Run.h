@@ -173,7 +173,7 @@ class Run {
   void WorkRows(const RowWork& work);
   virtual void WorkerMain() = 0;
   // With the token, the lock not held: commits the head row. False when the run stops there
-  // (the row was stopped, or the run failed): the head stays.
+  // (the row was stopped, or the run failed): the head stays, and the token is given back.
   virtual bool CommitHeadRow(size_t row) = 0;
   // With the token, the lock not held, after the last row was committed. May throw: the run
   // then fails with the exception's text.
@@ -233,7 +233,6 @@ class Run {
   bool TakeTokenLocked(size_t row);
   // With the token: commits rows from the head on; the token is given back at its end.
   void AdvanceHead();
-  void ReleaseToken();
   void WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
   // A worker leaves; the last one out puts the ending.
   void LeaveWorker();
