@@ -1,7 +1,6 @@
 #include "TitleButton.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "win32/LeadByte.h"
 
@@ -73,17 +72,6 @@ TitleButton::TitleButton() {
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                             FIXED_PITCH | FF_MODERN, kCaptionFont));
   ResizeBuffer();
-}
-
-void TitleButton::SetbtnImg(const std::string& path) {
-  stripPath_ = path;
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  HANDLE loaded = ::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
-                               LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-  if (!loaded) throw std::runtime_error("Bitmap image is not valid");
-  strip_.Reset(static_cast<HBITMAP>(loaded));
-  Repaint();
 }
 
 void TitleButton::CopyStrip(win::UniqueGdi<HBITMAP>& strip, HBITMAP bitmap) {

@@ -30,11 +30,6 @@ class TitleButton : public GraphicControl {
  public:
   TitleButton();
 
-  const std::string& btnImg() const { return stripPath_; }
-  // Stores the path; when a file of that name exists, loads it into Strip and paints at once.
-  // Throws std::runtime_error when the file is not a bitmap (the path stays stored).
-  void SetbtnImg(const std::string& path);
-
   // The strips: the given bitmap is copied into the button's own (null empties it).
   HBITMAP Strip() const { return strip_.get(); }
   void SetStrip(HBITMAP bitmap);
@@ -69,7 +64,6 @@ class TitleButton : public GraphicControl {
   void ResizeBuffer();
   void DrawCaption(HDC work);
 
-  std::string stripPath_;
   win::UniqueGdi<HBITMAP> strip_;
   win::UniqueGdi<HBITMAP> toggleStrip_;
   win::UniqueGdi<HBITMAP> frameBuffer_;  // the work image of one frame

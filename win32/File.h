@@ -33,7 +33,8 @@ class File {
   // A new file that must not exist yet; it may be renamed through the handle (Rename) and
   // removed through it (MarkForDeletion).
   static File CreateNew(const wchar_t* path, Lifetime lifetime = Lifetime::Kept);
-  // The same through the ANSI calls, for callers not yet moved to wide paths.
+  // The same for a path held as code page 949 bytes (an archive's names are): converted
+  // exactly, then the wide call; a path without an exact UTF-16 form fails.
   static File OpenRead(const char* path, Share share = Share::All);
   static File Create(const char* path, Share share = Share::None);
   static File CreateNew(const char* path);

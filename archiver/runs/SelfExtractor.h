@@ -7,6 +7,9 @@
 
 namespace archiver {
 
+// The stub's file name, in the archiver's own folder.
+constexpr wchar_t kStubName[] = L"start.dat";
+
 // Writes `archivePath` less its last four characters, plus ".exe", from the stub at `stubPath`
 // and the archive (`archive` when given and open, else read from its path). Throws AppError on
 // failure and then leaves no output file behind.

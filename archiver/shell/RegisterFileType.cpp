@@ -1,7 +1,8 @@
-// The texts below are stored in code page 949: this file is compiled with -fexec-charset=CP949.
 #include "archiver/shell/RegisterFileType.h"
 
 #include <vector>
+
+#include "archiver/text/Messages.h"
 
 namespace archiver {
 namespace {
@@ -36,13 +37,13 @@ std::vector<Key> Registration(const std::string& extension, const std::string& t
       {typeName, {{"", REG_SZ, description}, {"EditFlag", REG_BINARY, editFlag}}},
       {typeName + "\\DefaultIcon",
        {{"", REG_SZ, exePath + "," + std::to_string(iconIndex)}}},
-      {shell + "Open", {{"", REG_SZ, "Nalvo-압축 풀기"}}},
+      {shell + "Open", {{"", REG_SZ, kVerbOpen}}},
       {shell + "Open\\Command", {{"", REG_SZ, Command(exePath, "/d")}}},
-      {shell + "MakeExtracter", {{"", REG_SZ, "Nalvo-자동압축해제 파일 만들기"}}},
+      {shell + "MakeExtracter", {{"", REG_SZ, kVerbMakeExtracter}}},
       {shell + "MakeExtracter\\Command", {{"", REG_SZ, Command(exePath, "/e")}}},
       {"MIME\\Database\\Content Type\\" + contentType, {{"Extension", REG_SZ, extension}}},
       // The folder verb's key is always "kbp", whatever the extension.
-      {"Directory\\Shell\\kbp", {{"", REG_SZ, "Nalvo-폴더 압축하기"}}},
+      {"Directory\\Shell\\kbp", {{"", REG_SZ, kVerbCompressFolder}}},
       {"Directory\\Shell\\kbp\\Command", {{"", REG_SZ, Command(exePath, "/c")}}},
   };
 }

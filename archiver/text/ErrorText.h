@@ -16,11 +16,6 @@ class AppError : public std::runtime_error {
   explicit AppError(const std::string& text) : std::runtime_error(text) {}
 };
 
-// A file that cannot be loaded into memory (it cannot be opened or read, or is too large).
-class LoadError : public AppError {
- public:
-  using AppError::AppError;
-};
 
 // The system's text for an error code, without its trailing line break, blanks and full stop.
 std::string SysErrorMessage(DWORD code);

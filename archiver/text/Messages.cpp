@@ -2,7 +2,13 @@
 
 namespace archiver {
 
-const char kFormTitle[] = "자동설치 프로그램";
+const char kProgramName[] = "Nalvo 압축 프로그램";
+const char kTitleFontName[] = "굴림";
+const char kVerbOpen[] = "Nalvo-압축 풀기";
+const char kVerbMakeExtracter[] = "Nalvo-자동압축해제 파일 만들기";
+const char kVerbCompressFolder[] = "Nalvo-폴더 압축하기";
+
+const char kWindowTitle[] = "자동설치 프로그램";
 const char kColumnPath[] = "내부경로";
 const char kColumnSize[] = "크기";
 const char kCaptionCompress[] = "압축";

@@ -4,8 +4,17 @@
 
 namespace archiver {
 
+// The program's name: the title strip's label and the file type's description.
+extern const char kProgramName[];            // Nalvo 압축 프로그램
+// The title strip label's font.
+extern const char kTitleFontName[];          // 굴림
+// The verbs Explorer shows: open an archive, make its self-extractor, compress a folder.
+extern const char kVerbOpen[];               // Nalvo-압축 풀기
+extern const char kVerbMakeExtracter[];      // Nalvo-자동압축해제 파일 만들기
+extern const char kVerbCompressFolder[];     // Nalvo-폴더 압축하기
+
 // Captions of the main window and its buttons.
-extern const char kFormTitle[];              // 자동설치 프로그램
+extern const char kWindowTitle[];            // 자동설치 프로그램
 extern const char kColumnPath[];             // 내부경로
 extern const char kColumnSize[];             // 크기
 extern const char kCaptionCompress[];        // 압축

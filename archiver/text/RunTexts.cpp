@@ -6,13 +6,15 @@ namespace archiver {
 
 std::string CompressDoneText(size_t leftOut) {
   std::string text = kTextCompressDone;
-  if (leftOut > 0) text += "\r\n압축하지 못한 파일: " + std::to_string(leftOut) + "개";
+  if (leftOut > 0)
+    text += "\r\n" + (kTextNotCompressedCount + std::to_string(leftOut)) + kTextCountUnit;
   return text;
 }
 
 std::string ExtractDoneText(size_t notExtracted) {
   std::string text = kTextExtractDone;
-  if (notExtracted > 0) text += "\r\n압축을 풀지 못한 항목: " + std::to_string(notExtracted) + "개";
+  if (notExtracted > 0)
+    text += "\r\n" + (kTextNotExtractedCount + std::to_string(notExtracted)) + kTextCountUnit;
   return text;
 }
 

@@ -6,13 +6,12 @@
 
 namespace archiver {
 
-// Positions of the sub-items of an entry row (display only: the runs own the typed entries).
+// The sub-items a run writes into an entry row (display only: the runs own the typed entries).
+// The row's other sub-items are its full path on disk (1, rows of a drop), and its block offset
+// (3) and stored size (4) (rows of an index).
 enum EntrySubItem : size_t {
   kSubSize = 0,    // size text; "-" marks a folder
-  kSubSource = 1,  // full path on disk (rows of a drop)
   kSubStatus = 2,  // status text
-  kSubOffset = 3,  // block offset (rows of an index)
-  kSubStored = 4,  // stored size (rows of an index)
 };
 
 // A run shows the boxes of its first few failures; later ones are only counted.

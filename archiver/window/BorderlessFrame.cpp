@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "archiver/text/Messages.h"
 #include "archiver/window/FrameHitTest.h"
 #include "archiver/window/res/resource.h"
 #include "archiver/window/MainWindow.h"
@@ -15,8 +16,6 @@ namespace archiver {
 
 namespace {
 
-const char kLabelCaption[] = "Nalvo 압축 프로그램";
-const char kLabelFontName[] = "굴림";
 constexpr int kLabelFontHeight = 12;
 
 constexpr int kStripHeight = 20;
@@ -60,9 +59,9 @@ void MainWindow::CreateTitleStrip() {
   graphics_.Add(titleLabel);
   titleLabel.SetFont(::CreateFontA(-kLabelFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                    HANGUL_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kLabelFontName));
+                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kTitleFontName));
   titleLabel.SetColor(RGB(0xFF, 0xFF, 0xFF));
-  titleLabel.SetCaption(kLabelCaption);
+  titleLabel.SetCaption(kProgramName);
   titleLabel.SetPosition(24, 4);
 
   const struct {

@@ -1,6 +1,6 @@
-// The compression pipeline on the main window: a CompressRun over the rows, and the self-extractor.
-#include "archiver/text/ErrorText.h"
+// Compression from the main window: a CompressRun over the rows (and the self-extractor after it).
 #include "archiver/runs/SelfExtractor.h"
+#include "archiver/text/ErrorText.h"
 #include "archiver/window/MainWindow.h"
 
 namespace archiver {
@@ -20,7 +20,7 @@ void MainWindow::OnCompressClick() {
   CompressSettings settings;
   settings.archivePath = archiveName_;
   settings.makeSelfExtractor = makeSelfExtractor_;
-  settings.stubPath = seam_.ProgramFolder() + L"start.dat";
+  settings.stubPath = seam_.ProgramFolder() + kStubName;
   settings.workers = workers_;
   std::vector<CompressEntry> entries;
   entries.reserve(rows_.size());
@@ -42,22 +42,6 @@ void MainWindow::OnSelfExtractorClick() {
 
 void MainWindow::OnCancelCompressClick() {
   if (CompressRun* compression = Compression()) compression->Cancel();
-}
-
-void MainWindow::BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive) {
-  std::wstring stubPath;
-  win::File stub = OpenStub(&stubPath);
-  WriteSelfExtractor(stub, stubPath, archivePath, archive);
-}
-
-win::File MainWindow::OpenStub(std::wstring* stubPath) {
-  *stubPath = seam_.ProgramFolder() + L"start.dat";
-  return OpenStubFile(*stubPath);
-}
-
-void MainWindow::WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
-                                       const std::wstring& archivePath, const win::File* archive) {
-  archiver::WriteSelfExtractor(stub, stubPath, archivePath, archive);
 }
 
 }  // namespace archiver

@@ -55,9 +55,4 @@ void MainWindow::AddRow(EntryRow row, const controls::ListItem& item) {
   entryList.Add(item);
 }
 
-const std::wstring& MainWindow::SourcePath(size_t row) const {
-  static const std::wstring kNone;
-  return row < rows_.size() ? rows_[row].source : kNone;
-}
-
 }  // namespace archiver

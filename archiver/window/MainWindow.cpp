@@ -45,7 +45,7 @@ MainWindow::MainWindow(UserSeam& seam, bool quitOnDestroy)
   cls.icon = LoadMainIcon(32);
   cls.smallIcon = LoadMainIcon(16);
   cls.background = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-  CreateOwn(cls, kFormTitle, kFormStyle, 0,
+  CreateOwn(cls, kWindowTitle, kFormStyle, 0,
             {kStartLeft, kStartTop, kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame},
             application_.hwnd());
   if (!hwnd()) throw AppError("Cannot create the main window. " + SysErrorMessage(::GetLastError()));

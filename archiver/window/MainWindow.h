@@ -103,17 +103,11 @@ class MainWindow : public win::Window {
 
   // Entry list. The dropped paths as the shell (or the command line) gives them.
   void OnFilesDropped(const WideList& paths);
-  // The full path on disk of a row added by a drop; empty for rows listed from an index.
-  const std::wstring& SourcePath(size_t row) const;
 
   // Compression.
   void OnCompressClick();
   void OnSelfExtractorClick();
   void OnCancelCompressClick();
-  // Writes the self-extractor for the archive at `archivePath`: the stub "start.dat" from the
-  // archiver's folder, the archive (from `archive` when given, else read from the path), the
-  // stub length. Throws AppError on failure and then leaves no output file behind.
-  void BuildSelfExtractor(const std::wstring& archivePath, const win::File* archive = nullptr);
 
   // Listing and extraction.
   void OnAnalyseClick();
@@ -175,12 +169,6 @@ class MainWindow : public win::Window {
   // Start-up.
   void RunStartupAction(const std::vector<std::wstring>& args);
   void MakeSelfExtractorFromArchive(const std::wstring& archivePath);
-  // The stub "start.dat" from the archiver's folder, open for reading; *stubPath is its path.
-  // Throws AppError when it cannot be opened.
-  win::File OpenStub(std::wstring* stubPath);
-  // Writes the self-extractor of `archivePath` from the open stub (see BuildSelfExtractor).
-  void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
-                          const std::wstring& archivePath, const win::File* archive);
   // Listing and extraction.
   // Lists the archive's index into the rows; throws AppError at a line both programs refuse
   // (the rows so far stay) or at a block that lies outside the file.

@@ -1,6 +1,6 @@
-// The main window's creation handler: the file type made known to the shell, the borderless frame
-// prepared, the compression page shown, and the command line acted on.
-// The texts below are stored in code page 949: this file is compiled with -fexec-charset=CP949.
+// The start-up sequence: the file type made known to the shell, the borderless frame prepared,
+// the compression page shown, and the command line acted on.
+#include "archiver/runs/SelfExtractor.h"
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/Messages.h"
 #include "archiver/shell/ParamStrs.h"
@@ -18,7 +18,6 @@ namespace {
 
 const char kFileExtension[] = ".kbp";
 const char kFileTypeName[] = "KBPProgram";
-const char kFileTypeDescription[] = "Nalvo 압축 프로그램";
 
 // The registry's commands are code page 949 text. A program folder whose name has no exact form
 // there is registered by its short name, which has one.
@@ -52,7 +51,7 @@ void MainWindow::Startup(const std::vector<std::wstring>& args, ShellRegistry& r
   // A refused registration (a user who may write neither the machine's nor his own classes) is
   // reported, and the start goes on: the window and the command line do not depend on it.
   try {
-    RegisterFileType(registry, kFileExtension, kFileTypeName, kFileTypeDescription,
+    RegisterFileType(registry, kFileExtension, kFileTypeName, kProgramName,
                      ExecutablePath(), 0, false);
   } catch (...) {
     ShowErrorText(seam_, CurrentExceptionText());
@@ -96,8 +95,8 @@ void MainWindow::RunStartupAction(const std::vector<std::wstring>& args) {
 
 void MainWindow::MakeSelfExtractorFromArchive(const std::wstring& archivePath) {
   // The stub first: when it is missing the archive name stays unset.
-  std::wstring stubPath;
-  win::File stub = OpenStub(&stubPath);
+  const std::wstring stubPath = seam_.ProgramFolder() + kStubName;
+  win::File stub = OpenStubFile(stubPath);
   archiveName_ = archivePath;
   WriteSelfExtractor(stub, stubPath, archiveName_, nullptr);
   stub.Close();

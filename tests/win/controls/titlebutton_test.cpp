@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,7 +96,7 @@ struct MouseCase {
   bool activates = false;
 };
 
-TEST(SkinSystemBtn, FramesUpDownAndClicksFollowThePointer) {
+TEST(TitleButton, FramesUpDownAndClicksFollowThePointer) {
   const MouseCase cases[] = {
       {"pointer comes over", {In}, kGreen, false, 0, -1},
       {"left press", {In, LDown}, kBlue, false, 0, -1},
@@ -133,7 +131,7 @@ TEST(SkinSystemBtn, FramesUpDownAndClicksFollowThePointer) {
   }
 }
 
-TEST(SkinSystemBtn, AToggleShowsTheSecondStripWhileDown) {
+TEST(TitleButton, AToggleShowsTheSecondStripWhileDown) {
   ButtonOnWindow t;
   t.btn.SetToggle(true);
   Do(t, In);
@@ -159,7 +157,7 @@ TEST(SkinSystemBtn, AToggleShowsTheSecondStripWhileDown) {
   EXPECT_EQ(t.clicks, 3);
 }
 
-TEST(SkinSystemBtn, FrameStretchingAndStripGeometry) {
+TEST(TitleButton, FrameStretchingAndStripGeometry) {
   // A button larger than one frame shows it stretched over all of it.
   {
     ButtonOnWindow t({kRed, kGreen, kBlue}, 45, 30);
@@ -188,73 +186,7 @@ TEST(SkinSystemBtn, FrameStretchingAndStripGeometry) {
   }
 }
 
-// --- The image file ---------------------------------------------------------------------------
-
-std::string TempName(const char* name) {
-  char dir[MAX_PATH];
-  ::GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + name;
-}
-
-// A 24-bit bottom-up bitmap file of plain 15 x 15 frames.
-void WriteBmp(const std::string& path, const std::vector<COLORREF>& frames) {
-  const int width = 15 * static_cast<int>(frames.size()), height = 15;
-  const int stride = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + stride * height;
-  ih.biSize = sizeof ih;
-  ih.biWidth = width;
-  ih.biHeight = height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  std::vector<unsigned char> rows(stride * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      COLORREF c = frames[x / 15];
-      unsigned char* p = &rows[y * stride + x * 3];
-      p[0] = GetBValue(c);
-      p[1] = GetGValue(c);
-      p[2] = GetRValue(c);
-    }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
-  out.write(reinterpret_cast<const char*>(&ih), sizeof ih);
-  out.write(reinterpret_cast<const char*>(rows.data()), rows.size());
-}
-
-TEST(SkinSystemBtn, BtnImgLoadsAnExistingBitmapFileAndPaintsAtOnce) {
-  ButtonOnWindow t({kBlue, kBlue, kBlue});
-  const std::string bmp = TempName("kbp_btn_strip.bmp");
-  WriteBmp(bmp, {kMagenta, kGreen, kRed});
-  t.btn.SetbtnImg(bmp);
-  EXPECT_EQ(t.btn.btnImg(), bmp);
-  // Painted before any message is handled.
-  EXPECT_EQ(PixelAt(t.window.hwnd(), ButtonOnWindow::kLeft + 7, ButtonOnWindow::kTop + 7), kMagenta);
-
-  // A missing file or a folder: the path is kept and the image stays.
-  HBITMAP loaded = t.btn.Strip();
-  for (const std::string& path : {TempName("kbp_no_such_file.bmp"), TempName("")}) {
-    t.btn.SetbtnImg(path);
-    EXPECT_EQ(t.btn.btnImg(), path);
-    EXPECT_EQ(t.btn.Strip(), loaded);
-  }
-
-  // A file that is no bitmap: the loader's error reaches the caller, the path is kept.
-  const std::string text = TempName("kbp_not_a_bitmap.bmp");
-  std::ofstream(text) << "not a bitmap";
-  EXPECT_THROW(t.btn.SetbtnImg(text), std::runtime_error);
-  EXPECT_EQ(t.btn.btnImg(), text);
-  EXPECT_EQ(t.btn.Strip(), loaded);
-  ::DeleteFileA(bmp.c_str());
-  ::DeleteFileA(text.c_str());
-}
-
-// --- The caption ------------------------------------------------------------------------------
-
-TEST(SkinSystemBtn, WrappingClosesALineBeforeTheCharacterThatOverflowsIt) {
+TEST(TitleButton, WrappingClosesALineBeforeTheCharacterThatOverflowsIt) {
   auto sixEach = [](const std::string& s) { return 6 * static_cast<int>(s.size()); };
   struct Case {
     const char* caption;
@@ -287,7 +219,7 @@ std::vector<int> InkRows(ButtonOnWindow& t, int width, int height) {
   return rows;
 }
 
-TEST(SkinSystemBtn, ACaptionTooWideForTheButtonIsDrawnOnLinesOf14Pixels) {
+TEST(TitleButton, ACaptionTooWideForTheButtonIsDrawnOnLinesOf14Pixels) {
   const COLORREF white = RGB(255, 255, 255);
   ButtonOnWindow t({white, white, white}, 30, 60);
   t.btn.SetFrameWidth(30);
