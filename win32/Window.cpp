@@ -55,20 +55,28 @@ void Window::Detach() {
   hwnd_ = nullptr;
 }
 
+template <typename WndClassEx, typename Char>
+WndClassEx Window::ClassFields(const ClassInfo& cls, const Char* name, HINSTANCE instance) {
+  WndClassEx wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = cls.style;
+  wc.lpfnWndProc = OwnProc;
+  wc.hInstance = instance;
+  wc.hIcon = cls.icon;
+  wc.hIconSm = cls.smallIcon;
+  wc.hCursor =
+      cls.cursor ? cls.cursor : ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = cls.background;
+  wc.lpszClassName = name;
+  return wc;
+}
+
 void Window::CreateOwn(const ClassInfo& cls, const char* title, DWORD style, DWORD exStyle,
                        const Placement& at, HWND parent) {
   HINSTANCE instance = ::GetModuleHandleA(nullptr);
-  WNDCLASSEXA wc{};
-  if (!::GetClassInfoExA(instance, cls.name, &wc)) {
-    wc.cbSize = sizeof wc;
-    wc.style = cls.style;
-    wc.lpfnWndProc = OwnProc;
-    wc.hInstance = instance;
-    wc.hIcon = cls.icon;
-    wc.hIconSm = cls.smallIcon;
-    wc.hCursor = cls.cursor ? cls.cursor : ::LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = cls.background;
-    wc.lpszClassName = cls.name;
+  WNDCLASSEXA known{};
+  if (!::GetClassInfoExA(instance, cls.name, &known)) {
+    WNDCLASSEXA wc = ClassFields<WNDCLASSEXA>(cls, cls.name, instance);
     ::RegisterClassExA(&wc);
   }
   ::CreateWindowExA(exStyle, cls.name, title, style, at.x, at.y, at.width, at.height, parent,
@@ -79,18 +87,9 @@ void Window::CreateOwnUnicode(const ClassInfo& cls, const wchar_t* title, DWORD 
                               DWORD exStyle, const Placement& at, HWND parent) {
   std::wstring name(cls.name, cls.name + std::char_traits<char>::length(cls.name));
   HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  if (!::GetClassInfoExW(instance, name.c_str(), &wc)) {
-    wc.cbSize = sizeof wc;
-    wc.style = cls.style;
-    wc.lpfnWndProc = OwnProc;
-    wc.hInstance = instance;
-    wc.hIcon = cls.icon;
-    wc.hIconSm = cls.smallIcon;
-    wc.hCursor =
-        cls.cursor ? cls.cursor : ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = cls.background;
-    wc.lpszClassName = name.c_str();
+  WNDCLASSEXW known{};
+  if (!::GetClassInfoExW(instance, name.c_str(), &known)) {
+    WNDCLASSEXW wc = ClassFields<WNDCLASSEXW>(cls, name.c_str(), instance);
     ::RegisterClassExW(&wc);
   }
   unicode_ = true;

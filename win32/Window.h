@@ -63,6 +63,9 @@ class Window {
   virtual bool OnReflectedCommand(WORD code, LRESULT* result);
 
  private:
+  // The fields of a class of our own, for RegisterClassExA or RegisterClassExW.
+  template <typename WndClassEx, typename Char>
+  static WndClassEx ClassFields(const ClassInfo& cls, const Char* name, HINSTANCE instance);
   static LRESULT CALLBACK OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT Dispatch(Window* self, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

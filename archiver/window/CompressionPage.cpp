@@ -26,11 +26,7 @@ void MainWindow::OnCompressClick() {
   entries.reserve(rows_.size());
   for (const EntryRow& row : rows_) entries.push_back(ToCompressEntry(row));
   // Creates the archive: an error here is shown and no run starts.
-  auto run = std::make_unique<CompressRun>(std::move(settings), std::move(entries));
-  gauge.SetMaxValue(100);
-  gauge.SetProgress(0);
-  run->Start();
-  StartRun(std::move(run));
+  StartRun(std::make_unique<CompressRun>(std::move(settings), std::move(entries)));
 }
 
 void MainWindow::OnSelfExtractorClick() {

@@ -67,11 +67,7 @@ void MainWindow::StartExtraction(std::vector<ExtractEntry> entries, size_t first
   settings.workers = workers_;
   settings.single = single;
   settings.firstRow = firstRow;
-  auto run = std::make_unique<ExtractRun>(std::move(settings), std::move(entries));
-  gauge.SetMaxValue(100);
-  gauge.SetProgress(0);
-  run->Start();
-  StartRun(std::move(run));
+  StartRun(std::make_unique<ExtractRun>(std::move(settings), std::move(entries)));
 }
 
 void MainWindow::OnExtractClick() {

@@ -160,6 +160,9 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // ---- The run (see Run.h) ----
 
 void MainWindow::StartRun(std::unique_ptr<Run> run) {
+  gauge.SetMaxValue(100);
+  gauge.SetProgress(0);
+  run->Start();
   run_ = std::move(run);
   ::SetTimer(hwnd(), kDrainTimer, kDrainInterval, nullptr);
 }

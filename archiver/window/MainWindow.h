@@ -156,6 +156,7 @@ class MainWindow : public win::Window {
   // The run's events (see Run.h): drained on the drain timer while the run lives.
   void DrainRun();
   void ApplyRunEvent(const RunEvent& e);
+  // Starts the run's workers (an error is thrown and no run starts) and drains it from now on.
   void StartRun(std::unique_ptr<Run> run);
   // The run in progress when it compresses (extracts), else null.
   CompressRun* Compression() const;
