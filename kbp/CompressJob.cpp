@@ -107,7 +107,8 @@ class Job {
     bool Write(const void* data, size_t n) override {
       std::lock_guard<std::mutex> hold(row_.lock);
       if (row_.direct) return job_.WriteArchive(data, n);
-      if (job_.held_.TryTake(static_cast<int64_t>(n))) {
+      // Once a row has spilled, the rest of its output follows in its file.
+      if (!row_.spill.valid() && job_.held_.TryTake(static_cast<int64_t>(n))) {
         if (row_.held.Append(data, n)) return true;
         job_.held_.Give(static_cast<int64_t>(n));
       }

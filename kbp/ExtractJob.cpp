@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <unistd.h>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -22,22 +23,55 @@ namespace kbptool {
 namespace {
 
 // Where an entry's bytes go: the temporary file, or nowhere; counted for the progress line.
+// Runs of zero bytes are skipped over rather than written, so that a sparse file comes out
+// sparse; Finish sets the file's length.
 class EntrySink : public kbp::ByteSink {
  public:
+  static constexpr size_t kHoleUnit = 65536;
+
   EntrySink(int fd, Console& console) : fd_(fd), console_(console) {}
   bool Write(const void* data, size_t n) override {
-    if (fd_ >= 0 && !posix::WriteAll(fd_, data, n)) {
-      error_ = errno;
-      return false;
-    }
     console_.Advance(static_cast<int64_t>(n));
+    if (fd_ < 0) return true;
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const size_t unit = n < kHoleUnit ? n : kHoleUnit;
+      if (AllZero(p, unit)) {
+        hole_ += static_cast<int64_t>(unit);
+      } else if (!Skip() || !posix::WriteAll(fd_, p, unit)) {
+        error_ = errno;
+        return false;
+      }
+      length_ += static_cast<int64_t>(unit);
+      p += unit;
+      n -= unit;
+    }
     return true;
+  }
+  // After the last piece: the file's length, holes at its end included.
+  bool Finish() {
+    if (fd_ < 0 || hole_ == 0) return true;
+    if (::ftruncate(fd_, length_) == 0) return true;
+    error_ = errno;
+    return false;
   }
   int error() const { return error_; }
 
  private:
+  static bool AllZero(const char* p, size_t n) {
+    return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0;
+  }
+  bool Skip() {
+    if (hole_ == 0) return true;
+    if (::lseek(fd_, hole_, SEEK_CUR) < 0) return false;
+    hole_ = 0;
+    return true;
+  }
+
   int fd_;
   Console& console_;
+  int64_t length_ = 0;
+  int64_t hole_ = 0;
   int error_ = 0;
 };
 
@@ -156,6 +190,7 @@ class Job {
       posix::FileSource source(archive_.fd.get());
       result = kbp::InflateEntryTo(streaming, source, archive_.where, e, sink, &observer);
     }
+    if (result == kbp::Error::None && !sink.Finish()) result = kbp::Error::Io;
     switch (result) {
       case kbp::Error::None: return true;
       case kbp::Error::Cancelled: return false;
