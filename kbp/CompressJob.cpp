@@ -25,8 +25,6 @@ namespace kbptool {
 
 namespace {
 
-constexpr size_t kMaxRowsAhead = 64;
-constexpr int64_t kHeldBudget = int64_t(16) << 20;
 constexpr size_t kCopyPiece = size_t(1) << 20;
 
 // An unnamed file in `folder` for output kept aside; an invalid descriptor when none can be made.
@@ -54,9 +52,9 @@ struct Row {
 class Job {
  public:
   Job(const std::vector<GatheredEntry>& entries, int archiveFd, const std::string& spillFolder,
-      Console& console)
+      Console& console, const CompressLimits& limits)
       : entries_(entries), archive_(archiveFd), spillFolder_(spillFolder), console_(console),
-        rows_(entries.size()) {
+        limits_(limits), rows_(entries.size()), held_(limits.heldBudget) {
     for (auto& r : rows_) r = std::make_unique<Row>();
   }
 
@@ -148,7 +146,7 @@ class Job {
         {
           std::unique_lock<std::mutex> hold(claim_);
           // Woken when the head moves; the stop flag is looked at every tenth of a second.
-          while (!StopRequested() && next_ < rows_.size() && next_ >= head_ + kMaxRowsAhead)
+          while (!StopRequested() && next_ < rows_.size() && next_ >= head_ + limits_.maxRowsAhead)
             changed_.wait_for(hold, std::chrono::milliseconds(100));
           if (StopRequested() || next_ >= rows_.size()) break;
           i = next_++;
@@ -282,8 +280,9 @@ class Job {
   const int archive_;
   const std::string spillFolder_;
   Console& console_;
+  const CompressLimits limits_;
   std::vector<std::unique_ptr<Row>> rows_;
-  MemoryBudget held_{kHeldBudget};
+  MemoryBudget held_;
   std::atomic<bool> stop_{false};
 
   std::mutex advance_;
@@ -300,8 +299,8 @@ class Job {
 
 bool RunCompressJob(const std::vector<GatheredEntry>& entries, int archiveFd,
                     const std::string& spillFolder, unsigned workers, Console& console,
-                    CompressResult* result) {
-  Job job(entries, archiveFd, spillFolder, console);
+                    CompressResult* result, const CompressLimits& limits) {
+  Job job(entries, archiveFd, spillFolder, console, limits);
   return job.Run(workers, result);
 }
 

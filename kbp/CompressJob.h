@@ -7,7 +7,7 @@
 // straight into the archive. A row ahead of the head keeps its output in memory, within a
 // budget shared by all rows, and beyond it in an unnamed temporary file beside the archive;
 // when the head reaches it, what it kept is appended and it goes on writing straight. At most
-// kMaxRowsAhead rows are claimed ahead of the head. Locks: `advance_` lets one thread move the
+// CompressLimits::maxRowsAhead rows are claimed ahead of the head. Locks: `advance_` lets one thread move the
 // head at a time; each row's lock guards its output (taken by its worker for every piece and by
 // the thread that moves the head onto it); `claim_` guards the claiming of rows.
 //
@@ -31,11 +31,16 @@ struct CompressResult {
   int64_t bodySize = 0;                    // the bytes of entry blocks written
 };
 
+struct CompressLimits {
+  int64_t heldBudget = int64_t(16) << 20;  // output kept in memory by all rows ahead
+  size_t maxRowsAhead = 64;
+};
+
 // Compresses into `archiveFd` (empty, written from its start); `spillFolder` is where
 // temporary files may go. False when the run ended early (fatal, out of memory, interrupted),
 // the reason on the console.
 bool RunCompressJob(const std::vector<GatheredEntry>& entries, int archiveFd,
                     const std::string& spillFolder, unsigned workers, Console& console,
-                    CompressResult* result);
+                    CompressResult* result, const CompressLimits& limits = {});
 
 }  // namespace kbptool
