@@ -98,7 +98,10 @@ int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
     console.Fatal(output + ": " + std::strerror(errno));
     return console.exitCode();
   }
-  ::fchmod(out.fd(), 0755);
+  // Executable, within the user's mask, for those who start it through Wine.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(out.fd(), 0777 & ~mask);
   if (int e = out.Commit()) console.Fatal(output + ": " + std::strerror(e));
   return console.exitCode();
 }
