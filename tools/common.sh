@@ -38,11 +38,13 @@ kbp_build_programs_for_run() {
 }
 
 # The portable core and kbp natively, with clang, ASan, UBSan and libFuzzer. The large-file test
-# of kbp runs the optimised program of kbp_build_native_release.
+# of kbp runs the optimised program of kbp_build_native_release; its tests with the Windows
+# programs run those of the test build under Wine.
 kbp_build_native() {
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$KBP_BUILD/native" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKBP_RELEASE_PROGRAM="$KBP_BUILD/native-release/kbp/kbp" >/dev/null
+    -DKBP_RELEASE_PROGRAM="$KBP_BUILD/native-release/kbp/kbp" \
+    -DKBP_WINDOWS_TEST_BUILD="$(kbp_test_build_dir)" >/dev/null
   cmake --build "$KBP_BUILD/native" -j "$JOBS"
 }
 

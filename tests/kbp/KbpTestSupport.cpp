@@ -27,10 +27,8 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd,
-            const std::string& outPath, const std::string& errPath) {
-  std::vector<std::string> all{KbpProgram()};
-  all.insert(all.end(), args.begin(), args.end());
+pid_t Spawn(std::vector<std::string> all, const std::string& cwd, const std::string& outPath,
+            const std::string& errPath) {
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -76,10 +74,23 @@ KbpResult RunKbp(const std::vector<std::string>& args, const std::string& cwd) {
   return run.Wait();
 }
 
-RunningKbp::RunningKbp(const std::vector<std::string>& args, const std::string& cwd) {
+KbpResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+  RunningKbp run(argv, cwd, RunningKbp::kAnyProgram);
+  return run.Wait();
+}
+
+RunningKbp::RunningKbp(const std::vector<std::string>& args, const std::string& cwd)
+    : RunningKbp([&] {
+        std::vector<std::string> all{KbpProgram()};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+      }(), cwd, kAnyProgram) {}
+
+RunningKbp::RunningKbp(const std::vector<std::string>& argv, const std::string& cwd,
+                       AnyProgram) {
   outPath_ = TempName(".out");
   errPath_ = TempName(".err");
-  pid_ = Spawn(args, cwd, outPath_, errPath_);
+  pid_ = Spawn(argv, cwd, outPath_, errPath_);
 }
 
 RunningKbp::~RunningKbp() {

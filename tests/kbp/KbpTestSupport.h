@@ -22,10 +22,16 @@ struct KbpResult {
 // Runs kbp with the arguments in `cwd`, stdin closed, stdout and stderr captured.
 KbpResult RunKbp(const std::vector<std::string>& args, const std::string& cwd = ".");
 
+// Runs any program (argv[0] a path), the same way.
+KbpResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd);
+
 // A started kbp that the test can signal.
 class RunningKbp {
  public:
+  enum AnyProgram { kAnyProgram };
   RunningKbp(const std::vector<std::string>& args, const std::string& cwd);
+  // argv[0] is the program.
+  RunningKbp(const std::vector<std::string>& argv, const std::string& cwd, AnyProgram);
   ~RunningKbp();
   RunningKbp(const RunningKbp&) = delete;
   RunningKbp& operator=(const RunningKbp&) = delete;
