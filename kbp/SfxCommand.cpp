@@ -15,6 +15,7 @@
 #include "OutputFile.h"
 #include "archive/Format.h"
 #include "posix/Fd.h"
+#include "posix/Signals.h"
 
 namespace kbptool {
 
@@ -49,17 +50,30 @@ std::string DefaultOutput(const std::string& archive) {
   return archive + ".exe";
 }
 
-// Copies all of `from` to `to`; the count copied, or -1 with errno set.
+// Copies all of `from` to `to`; the count copied, or -1 with errno set (EINTR when Ctrl-C or
+// SIGTERM stopped it).
 int64_t CopyAll(int from, int to) {
   std::vector<char> buffer(1 << 20);
   int64_t total = 0;
   for (;;) {
+    if (posix::Interrupted()) {
+      errno = EINTR;
+      return -1;
+    }
     ssize_t got = posix::ReadFull(from, buffer.data(), buffer.size());
     if (got < 0) return -1;
     if (got == 0) return total;
     if (!posix::WriteAll(to, buffer.data(), static_cast<size_t>(got))) return -1;
     total += got;
   }
+}
+
+// The copy stopped: interrupted, or a read or write failed (errno).
+void StopFailed(const std::string& output, Console& console) {
+  if (posix::Interrupted())
+    console.Fail(kExitInterrupted, "interrupted");
+  else
+    console.Fatal(output + ": " + std::strerror(errno));
 }
 
 int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
@@ -84,7 +98,7 @@ int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
   }
   const int64_t stubLength = CopyAll(stub.get(), out.fd());
   if (stubLength < 0) {
-    console.Fatal(output + ": " + std::strerror(errno));
+    StopFailed(output, console);
     return console.exitCode();
   }
   if (stubLength == 0) {
@@ -95,7 +109,7 @@ int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
   kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
   if (::lseek(archive.fd.get(), 0, SEEK_SET) != 0 || CopyAll(archive.fd.get(), out.fd()) < 0 ||
       !posix::WriteAll(out.fd(), length, sizeof length)) {
-    console.Fatal(output + ": " + std::strerror(errno));
+    StopFailed(output, console);
     return console.exitCode();
   }
   // Executable, within the user's mask, for those who start it through Wine.

@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
   posix::ReturnLargeBuffersToTheSystem();
   posix::CatchInterrupts();
   try {
-    return run ? run(options) : kbptool::kExitCommandLine;
+    if (!run) return kbptool::kExitCommandLine;
+    const int code = run(options);
+    // A Ctrl-C that came after the last piece of work still ends the run as interrupted.
+    return posix::Interrupted() ? kbptool::kExitInterrupted : code;
   } catch (const std::bad_alloc&) {
     std::fputs("kbp: out of memory\n", stderr);
     return kbptool::kExitNoMemory;
