@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "EntryNames.h"
@@ -19,7 +20,24 @@ kbp::Error ReadIndex(kbp::ByteSource& source, kbp::Layout layout, kbp::IndexLoca
   return kbp::ReadIndexText(source, *where, text);
 }
 
+int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntry::*field) {
+  int64_t total = 0;
+  for (const ListedEntry& e : entries) {
+    if (e.kind != kbp::EntryKind::File) continue;
+    total = e.*field > INT64_MAX - total ? INT64_MAX : total + e.*field;
+  }
+  return total;
+}
+
 }  // namespace
+
+int64_t TotalSize(const std::vector<ListedEntry>& entries) {
+  return SaturatedSum(entries, &ListedEntry::size);
+}
+
+int64_t TotalStored(const std::vector<ListedEntry>& entries) {
+  return SaturatedSum(entries, &ListedEntry::stored);
+}
 
 std::string CoreErrorText(kbp::Error e) {
   switch (e) {

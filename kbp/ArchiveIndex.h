@@ -33,6 +33,11 @@ struct OpenedArchive {
 // True when the archive was read; otherwise the reason was told on the console (fatal).
 bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console);
 
+// The sum of the index sizes of the file entries; an index may make it pass 63 bits, where it
+// stays at the largest value.
+int64_t TotalSize(const std::vector<ListedEntry>& entries);
+int64_t TotalStored(const std::vector<ListedEntry>& entries);
+
 // The core's errors in words for people.
 std::string CoreErrorText(kbp::Error e);
 

@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "posix/Terminal.h"
@@ -9,7 +10,7 @@ namespace kbptool {
 namespace {
 
 std::string Duration(double seconds) {
-  long s = static_cast<long>(seconds + 0.5);
+  long s = static_cast<long>(std::min(seconds, 1e9) + 0.5);
   char text[32];
   if (s >= 3600)
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
@@ -62,7 +63,8 @@ std::string Console::ProgressText() const {
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   const double speed = elapsed > 0 ? done / elapsed : 0;
-  const int percent = total_ > 0 ? static_cast<int>(done * 100 / total_) : 100;
+  const double part = total_ > 0 ? std::min(1.0, double(done) / double(total_)) : 1.0;
+  const int percent = static_cast<int>(part * 100);
   std::string text = std::to_string(percent) + "%  " + HumanBytes(double(done)) + " / " +
                      HumanBytes(double(total_)) + "  " + HumanBytes(speed) + "/s";
   if (speed > 0 && done < total_) text += "  " + Duration((total_ - done) / speed) + " left";
@@ -70,7 +72,7 @@ std::string Console::ProgressText() const {
   const int columns = posix::StderrColumns() - 1;
   const int width = columns - static_cast<int>(text.size()) - 3;
   if (width >= 10) {
-    const int filled = total_ > 0 ? static_cast<int>(width * done / total_) : width;
+    const int filled = static_cast<int>(width * part);
     text = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + text;
   }
   if (static_cast<int>(text.size()) > columns) text.resize(columns > 0 ? columns : 0);

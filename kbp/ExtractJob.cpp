@@ -87,10 +87,7 @@ class Job {
         return;
       }
     }
-    int64_t total = 0;
-    for (const ListedEntry& e : archive_.entries)
-      if (e.kind == kbp::EntryKind::File) total += e.size;
-    console_.StartProgress(total);
+    console_.StartProgress(TotalSize(archive_.entries));
 
     std::vector<std::thread> workers;
     unsigned count = settings_.workers < 1 ? 1 : settings_.workers;
@@ -178,9 +175,9 @@ class Job {
                kbp::EntryInflater& streaming) {
     kbp::Error result;
     EntrySink sink(fd, console_);
-    const int64_t need = entry.size + entry.stored;
-    if (entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound &&
-        budget_.TryTake(need)) {
+    const bool fits = entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound;
+    const int64_t need = fits ? entry.size + entry.stored : 0;
+    if (fits && budget_.TryTake(need)) {
       result = InflateWhole(entry, whole, sink);
       budget_.Give(need);
     } else {

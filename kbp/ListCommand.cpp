@@ -81,15 +81,10 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
   Totals totals;
-  for (const ListedEntry& e : archive.entries) {
-    if (e.kind == kbp::EntryKind::Folder) {
-      ++totals.folders;
-    } else {
-      ++totals.files;
-      totals.size += e.size;
-      totals.stored += e.stored;
-    }
-  }
+  for (const ListedEntry& e : archive.entries)
+    ++(e.kind == kbp::EntryKind::Folder ? totals.folders : totals.files);
+  totals.size = TotalSize(archive.entries);
+  totals.stored = TotalStored(archive.entries);
   if (o.json)
     PrintJson(archive, totals, console);
   else

@@ -51,6 +51,22 @@ TEST(KbpList, APathThatIsNotCodePage949IsShownEscapedWithAWarning) {
   EXPECT_NE(json.err.find("index line 1"), std::string::npos) << json.err;
 }
 
+// Sizes near the top of 63 bits add up to more than 64 bits can hold: the total stays at the
+// largest value.
+TEST(KbpList, TotalsOfHugeSizesStayAtTheLargest) {
+  Scratch s;
+  ArchiveBuilder a;
+  const std::string block = Deflate("x");
+  for (int i = 0; i < 2; ++i)
+    a.Line("FILE|f" + std::to_string(i) + "|0|9000000000000000000|" +
+           std::to_string(block.size()) + "|0.00 %");
+  a.AppendRaw(block);
+  WriteFile(s / "t.kbp", a.Build());
+  KbpResult r = RunKbp({"l", "--json", s / "t.kbp"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("\"size\":9223372036854775807"), std::string::npos) << r.out;
+}
+
 TEST(KbpList, WhatIsNoArchiveIsFatal) {
   Scratch s;
   WriteFile(s / "short", "abc");
