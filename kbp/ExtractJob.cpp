@@ -1,5 +1,6 @@
 #include "ExtractJob.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -115,10 +116,11 @@ class Job {
     try {
       WholeInflater whole;
       kbp::EntryInflater streaming;
+      FolderCache cache;
       while (!StopRequested()) {
         size_t i = next_.fetch_add(1);
         if (i >= archive_.entries.size()) break;
-        DoEntry(archive_.entries[i], whole, streaming);
+        DoEntry(archive_.entries[i], whole, streaming, cache);
       }
     } catch (const std::bad_alloc&) {
       NoMemory();
@@ -135,7 +137,31 @@ class Job {
 
   std::string Named(const ListedEntry& e) const { return ShownPath(e.path); }
 
-  void DoEntry(const ListedEntry& entry, WholeInflater& whole, kbp::EntryInflater& streaming) {
+  // The folder of the last file a worker wrote, kept open: entries of one folder come one
+  // after the other, and each would otherwise open every component of its path again.
+  class FolderCache {
+   public:
+    // The descriptor of the folder of `components` (all but the last), made when missing; -1
+    // with *error set when it cannot be.
+    int Open(const posix::TargetTree& tree, const std::vector<std::string>& components,
+             int* error) {
+      const size_t depth = components.size() - 1;
+      if (fd_.valid() && path_.size() == depth &&
+          std::equal(path_.begin(), path_.end(), components.begin()))
+        return fd_.get();
+      fd_ = tree.OpenFolder(components, depth, true, error);
+      if (!fd_.valid()) return -1;
+      path_.assign(components.begin(), components.begin() + depth);
+      return fd_.get();
+    }
+
+   private:
+    std::vector<std::string> path_;
+    posix::Fd fd_;
+  };
+
+  void DoEntry(const ListedEntry& entry, WholeInflater& whole, kbp::EntryInflater& streaming,
+               FolderCache& cache) {
     if (!settings_.write) {
       if (entry.kind == kbp::EntryKind::File) Inflate(entry, -1, whole, streaming);
       return;
@@ -152,15 +178,15 @@ class Job {
         console_.Warn(Named(entry) + ": the folder could not be made: " + std::strerror(error));
       return;
     }
-    posix::Fd folder = tree_.OpenFolder(components, components.size() - 1, true, &error);
-    if (!folder.valid()) {
+    const int folder = cache.Open(tree_, components, &error);
+    if (folder < 0) {
       console_.Warn(Named(entry) + ": its folder could not be made: " + std::strerror(error));
       return;
     }
     const std::string& name = components.back();
-    if (settings_.keepExisting && posix::ExistsIn(folder.get(), name)) return;
+    if (settings_.keepExisting && posix::ExistsIn(folder, name)) return;
     posix::PartFile part;
-    if (int e = part.Create(folder.get(), name)) {
+    if (int e = part.Create(folder, name)) {
       console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
       return;
     }

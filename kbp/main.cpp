@@ -6,7 +6,6 @@
 
 #include "Commands.h"
 #include "ExitCode.h"
-#include "posix/Memory.h"
 #include "posix/Signals.h"
 
 namespace {
@@ -54,7 +53,6 @@ int main(int argc, char** argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : kbptool::kExitCommandLine;
   }
-  posix::ReturnLargeBuffersToTheSystem();
   posix::CatchInterrupts();
   try {
     if (!run) return kbptool::kExitCommandLine;
