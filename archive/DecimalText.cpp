@@ -26,8 +26,10 @@ std::string FormatTwoDecimals(double value, bool grouping, char thousands, char 
     if (digits[keep] >= '5') {
       int i = keep - 1;
       while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-      if (i >= 0) ++kept[i];
-      else kept.insert(kept.begin(), '1');
+      if (i >= 0)
+        ++kept[i];
+      else
+        kept.insert(kept.begin(), '1');
     }
   }
   while (kept.size() < 3) kept.insert(kept.begin(), '0');

@@ -9,12 +9,12 @@ namespace kbp {
 
 enum class NameProblem {
   None = 0,
-  Backslash,      // '\' would become a separator inside the index path
-  ReservedChar,   // one of : * ? " < > |
-  ControlChar,    // a character below 32
+  Backslash,     // '\' would become a separator inside the index path
+  ReservedChar,  // one of : * ? " < > |
+  ControlChar,   // a character below 32
   TrailingDotSpace,
-  DeviceName,     // CON, NUL, COM1, ... also with an extension
-  Empty,          // an empty name, "." or ".."
+  DeviceName,  // CON, NUL, COM1, ... also with an extension
+  Empty,       // an empty name, "." or ".."
 };
 
 NameProblem CheckWindowsName(const char16_t* name, size_t length);

@@ -41,15 +41,24 @@ int64_t TotalStored(const std::vector<ListedEntry>& entries) {
 
 std::string CoreErrorText(kbp::Error e) {
   switch (e) {
-    case kbp::Error::Io: return "cannot be read";
-    case kbp::Error::OutOfRange: return "is not an archive (a length points outside the file)";
-    case kbp::Error::Damaged: return "is damaged (the data does not inflate)";
-    case kbp::Error::Truncated: return "is damaged (the data ends early)";
-    case kbp::Error::NoMemory: return "needs more memory than there is";
-    case kbp::Error::MissingField: return "has an index line with fewer than six fields";
-    case kbp::Error::ExtraField: return "has an index line with more than six fields";
-    case kbp::Error::BadNumber: return "has an index line whose number is not a decimal number";
-    default: return kbp::Describe(e);
+    case kbp::Error::Io:
+      return "cannot be read";
+    case kbp::Error::OutOfRange:
+      return "is not an archive (a length points outside the file)";
+    case kbp::Error::Damaged:
+      return "is damaged (the data does not inflate)";
+    case kbp::Error::Truncated:
+      return "is damaged (the data ends early)";
+    case kbp::Error::NoMemory:
+      return "needs more memory than there is";
+    case kbp::Error::MissingField:
+      return "has an index line with fewer than six fields";
+    case kbp::Error::ExtraField:
+      return "has an index line with more than six fields";
+    case kbp::Error::BadNumber:
+      return "has an index line whose number is not a decimal number";
+    default:
+      return kbp::Describe(e);
   }
 }
 

@@ -20,11 +20,11 @@ struct ListedEntry {
   std::string path;   // as the index has it: code page 949, '\' between components
   std::string ratio;  // field 6 as stored
   int64_t offset = 0, size = 0, stored = 0;
-  size_t line = 0;    // counted from 1
+  size_t line = 0;  // counted from 1
 };
 
 struct OpenedArchive {
-  std::string name;   // as the user gave it
+  std::string name;  // as the user gave it
   posix::Fd fd;
   kbp::IndexLocation where;
   std::vector<ListedEntry> entries;

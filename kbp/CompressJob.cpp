@@ -41,10 +41,10 @@ struct Row {
   enum class State { Waiting, Running, Done, Failed };
   std::mutex lock;
   State state = State::Waiting;
-  bool direct = false;      // its output goes straight into the archive
-  int64_t offset = 0;       // where its block begins in the archive, once known
-  kbp::ByteBuffer held;     // output kept in memory while it is ahead of the head
-  posix::Fd spill;          // output kept in a temporary file beyond the memory budget
+  bool direct = false;   // its output goes straight into the archive
+  int64_t offset = 0;    // where its block begins in the archive, once known
+  kbp::ByteBuffer held;  // output kept in memory while it is ahead of the head
+  posix::Fd spill;       // output kept in a temporary file beyond the memory budget
   int64_t size = 0, stored = 0;
   std::string ratio;
 };
@@ -53,8 +53,13 @@ class Job {
  public:
   Job(const std::vector<GatheredEntry>& entries, int archiveFd, const std::string& spillFolder,
       Console& console, const CompressLimits& limits)
-      : entries_(entries), archive_(archiveFd), spillFolder_(spillFolder), console_(console),
-        limits_(limits), rows_(entries.size()), held_(limits.heldBudget) {
+      : entries_(entries),
+        archive_(archiveFd),
+        spillFolder_(spillFolder),
+        console_(console),
+        limits_(limits),
+        rows_(entries.size()),
+        held_(limits.heldBudget) {
     for (auto& r : rows_) r = std::make_unique<Row>();
   }
 
@@ -178,7 +183,8 @@ class Job {
     // Opened without blocking, so that a pipe put in the file's place cannot hold the run.
     posix::Fd file(::open(entry.source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
-    if (!file.valid() || ::fstat(file.get(), &st) != 0) return Fail(row, entry, std::strerror(errno));
+    if (!file.valid() || ::fstat(file.get(), &st) != 0)
+      return Fail(row, entry, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return Fail(row, entry, "no longer a file");
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
@@ -193,7 +199,8 @@ class Job {
     do {
       if (StopRequested()) return Abandon(row);
       const size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
-                           ? static_cast<size_t>(total - done) : kbp::kChunkSize;
+                           ? static_cast<size_t>(total - done)
+                           : kbp::kChunkSize;
       ssize_t got = posix::ReadFull(file.get(), piece.data(), n);
       if (got != static_cast<ssize_t>(n))
         return Fail(row, entry, got < 0 ? std::strerror(errno) : "it became shorter while read");

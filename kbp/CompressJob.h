@@ -7,9 +7,10 @@
 // straight into the archive. A row ahead of the head keeps its output in memory, within a
 // budget shared by all rows, and beyond it in an unnamed temporary file beside the archive;
 // when the head reaches it, what it kept is appended and it goes on writing straight. At most
-// CompressLimits::maxRowsAhead rows are claimed ahead of the head. Locks: `advance_` lets one thread move the
-// head at a time; each row's lock guards its output (taken by its worker for every piece and by
-// the thread that moves the head onto it); `claim_` guards the claiming of rows.
+// CompressLimits::maxRowsAhead rows are claimed ahead of the head. Locks: `advance_` lets one
+// thread move the head at a time; each row's lock guards its output (taken by its worker for
+// every piece and by the thread that moves the head onto it); `claim_` guards the claiming of
+// rows.
 //
 // A file that cannot be opened or read as a file when its turn comes is a failed row: named on
 // the console, no index line, nothing of it in the archive. A folder row always keeps its line.
@@ -33,7 +34,7 @@ struct CompressResult {
 
 struct CompressLimits {
   int64_t heldBudget = int64_t(16) << 20;  // output kept in memory by all rows ahead
-  size_t maxRowsAhead = 64;
+  size_t maxRowsAhead = 256;               // each may hold a temporary file open
 };
 
 // Compresses into `archiveFd` (empty, written from its start); `spillFolder` is where

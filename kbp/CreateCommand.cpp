@@ -1,7 +1,6 @@
 // kbp a ARCHIVE PATH...: creates an archive from files and folders, gathered as the archiver
 // gathers a drop (Gathering.h) and compressed on every core (CompressJob.h).
 #include <CLI/CLI.hpp>
-
 #include <cstring>
 #include <memory>
 

@@ -1,6 +1,5 @@
 // kbp x ARCHIVE [-C DIR] [-k]: extracts every entry below DIR (the current folder by default).
 #include <CLI/CLI.hpp>
-
 #include <memory>
 
 #include "ArchiveIndex.h"

@@ -1,11 +1,12 @@
 #include "ExtractJob.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <unistd.h>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -215,9 +216,13 @@ class Job {
     }
     if (result == kbp::Error::None && !sink.Finish()) result = kbp::Error::Io;
     switch (result) {
-      case kbp::Error::None: return true;
-      case kbp::Error::Cancelled: return false;
-      case kbp::Error::NoMemory: NoMemory(); return false;
+      case kbp::Error::None:
+        return true;
+      case kbp::Error::Cancelled:
+        return false;
+      case kbp::Error::NoMemory:
+        NoMemory();
+        return false;
       case kbp::Error::Io:
         if (sink.error())
           console_.Fatal(Named(entry) + ": the write failed: " + std::strerror(sink.error()));
@@ -243,14 +248,14 @@ class Job {
       return kbp::Error::NoMemory;
     if (!posix::ReadAllAt(archive_.fd.get(), pos, block.data(), block.size()))
       return kbp::Error::Io;
-    if (kbp::Error e = whole.Inflate(block.data(), block.size(), out.data(),
-                                     static_cast<size_t>(entry.size));
+    if (kbp::Error e =
+            whole.Inflate(block.data(), block.size(), out.data(), static_cast<size_t>(entry.size));
         e != kbp::Error::None)
       return e;
     block.Release();
     if (StopRequested()) return kbp::Error::Cancelled;
     return sink.Write(out.data(), static_cast<size_t>(entry.size)) ? kbp::Error::None
-                                                                    : kbp::Error::Io;
+                                                                   : kbp::Error::Io;
   }
 
   class StopObserver : public kbp::CodecObserver {

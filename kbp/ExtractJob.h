@@ -21,9 +21,9 @@
 namespace kbptool {
 
 struct ExtractSettings {
-  bool write = true;           // false: test only
-  std::string folder = ".";    // where the entries go
-  bool keepExisting = false;   // -k
+  bool write = true;          // false: test only
+  std::string folder = ".";   // where the entries go
+  bool keepExisting = false;  // -k
   unsigned workers = 1;
 };
 

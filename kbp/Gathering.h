@@ -24,7 +24,7 @@ struct GatheredEntry {
   std::string caption;  // the index path: code page 949, '\' between components
   std::string source;   // the path on disk
   bool folder = false;
-  int64_t size = 0;     // at gathering time; the file's size when it is read counts
+  int64_t size = 0;  // at gathering time; the file's size when it is read counts
 };
 
 // `skip` is a file never to gather (the archive being replaced), or a node of kind Missing.

@@ -1,7 +1,6 @@
 // kbp l ARCHIVE [--json]: one row per entry (kind, size, stored size, the ratio text as stored,
 // the path in UTF-8), then a totals row.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <memory>
 
@@ -34,8 +33,9 @@ void PrintText(const OpenedArchive& archive, const Totals& totals, Console& cons
   for (const ListedEntry& e : archive.entries) {
     bool exact = true;
     const std::string path = ShownPath(e.path, &exact);
-    if (!exact) console.Warn("index line " + std::to_string(e.line) +
-                             ": the path is not code page 949 text: shown as " + path);
+    if (!exact)
+      console.Warn("index line " + std::to_string(e.line) +
+                   ": the path is not code page 949 text: shown as " + path);
     if (e.kind == kbp::EntryKind::Folder) {
       std::printf("%-6s %15s %15s %10s  %s\n", "folder", "-", "-", "-", path.c_str());
     } else {
@@ -55,8 +55,9 @@ void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& cons
   for (const ListedEntry& e : archive.entries) {
     bool exact = true;
     const std::string path = ShownPath(e.path, &exact);
-    if (!exact) console.Warn("index line " + std::to_string(e.line) +
-                             ": the path is not code page 949 text: shown as " + path);
+    if (!exact)
+      console.Warn("index line " + std::to_string(e.line) +
+                   ": the path is not code page 949 text: shown as " + path);
     out += first ? "\n" : ",\n";
     first = false;
     if (e.kind == kbp::EntryKind::Folder) {
@@ -64,8 +65,7 @@ void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& cons
     } else {
       out += "{\"kind\":\"file\",\"size\":" + std::to_string(e.size) +
              ",\"stored\":" + std::to_string(e.stored) +
-             ",\"ratio\":" + JsonString(ShownPath(e.ratio)) + ",\"path\":" + JsonString(path) +
-             "}";
+             ",\"ratio\":" + JsonString(ShownPath(e.ratio)) + ",\"path\":" + JsonString(path) + "}";
     }
   }
   out += "],\n\"totals\":{\"files\":" + std::to_string(totals.files) +

@@ -22,7 +22,7 @@ class OutputFile {
 
  private:
   std::string folderPath_;
-  posix::Fd folder_;       // declared before part_: the part file is removed through it
+  posix::Fd folder_;  // declared before part_: the part file is removed through it
   posix::PartFile part_;
 };
 

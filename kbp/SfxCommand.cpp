@@ -1,11 +1,11 @@
 // kbp sfx ARCHIVE [-o OUT.exe] [--stub start.dat]: writes a self-extractor for Windows: the
 // stub, the archive unchanged, and the stub's length (8 bytes, little-endian). The archive is
 // read first, so that no self-extractor is built around a damaged one.
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <memory>

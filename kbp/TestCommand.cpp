@@ -1,7 +1,6 @@
 // kbp t ARCHIVE: inflates every entry to nowhere, checking each against its index size and
 // its stream's end; writes nothing.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <memory>
 

@@ -18,8 +18,7 @@ WholeInflater::~WholeInflater() {
   if (d_) libdeflate_free_decompressor(d_);
 }
 
-kbp::Error WholeInflater::Inflate(const uint8_t* block, size_t stored, uint8_t* out,
-                                  size_t size) {
+kbp::Error WholeInflater::Inflate(const uint8_t* block, size_t stored, uint8_t* out, size_t size) {
   if (!d_) return kbp::Error::NoMemory;
   uint8_t none = 0;
   // With no count asked back, anything but exactly `size` bytes is a failure.

@@ -1,6 +1,5 @@
 // kbp: lists, tests, extracts and creates .kbp archives and builds self-extractors for Windows.
 #include <CLI/CLI.hpp>
-
 #include <new>
 #include <thread>
 
@@ -33,9 +32,10 @@ unsigned WorkerCount(const GlobalOptions& options) {
 }  // namespace kbptool
 
 int main(int argc, char** argv) {
-  CLI::App app("kbp: .kbp archives on Linux: list, test, extract, create, and build "
-               "self-extractors for Windows.",
-               "kbp");
+  CLI::App app(
+      "kbp: .kbp archives on Linux: list, test, extract, create, and build "
+      "self-extractors for Windows.",
+      "kbp");
   app.footer(kExitCodes);
   app.set_version_flag("--version", std::string("kbp ") + KBP_VERSION);
   app.require_subcommand(1);

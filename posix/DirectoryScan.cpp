@@ -16,7 +16,7 @@ namespace {
 
 Node FromStat(const struct stat& st) {
   Node n;
-  n.kind = S_ISREG(st.st_mode) ? NodeKind::File
+  n.kind = S_ISREG(st.st_mode)   ? NodeKind::File
            : S_ISDIR(st.st_mode) ? NodeKind::Folder
                                  : NodeKind::Other;
   n.device = st.st_dev;

@@ -76,8 +76,8 @@ int PartFile::Create(int folderFd, const std::string& name) {
   Abandon();
   for (int attempt = 1; attempt <= kbp::kMaxPartNameAttempts; ++attempt) {
     std::string part = kbp::PartName(name, attempt);
-    Fd fd(::openat(folderFd, part.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd fd(::openat(folderFd, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0666));
     if (fd.valid()) {
       folder_ = folderFd;
       name_ = name;

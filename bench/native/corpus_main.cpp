@@ -45,11 +45,20 @@ std::string Text(size_t size, Random& r) {
     size_t i = (x % 400) * ((x >> 9) % 400) / 400;
     s += vocabulary[i];
     switch ((x >> 18) % 16) {
-      case 0: s += ". "; break;
-      case 1: s += ", "; break;
-      case 2: s += "\r\n"; break;
-      case 3: s += " " + std::to_string(r.Next() % 100000) + " "; break;
-      default: s += ' ';
+      case 0:
+        s += ". ";
+        break;
+      case 1:
+        s += ", ";
+        break;
+      case 2:
+        s += "\r\n";
+        break;
+      case 3:
+        s += " " + std::to_string(r.Next() % 100000) + " ";
+        break;
+      default:
+        s += ' ';
     }
   }
   s.resize(size);
@@ -98,7 +107,8 @@ bool Generate(const std::string& dir, double scale) {
   {
     std::string big;
     big.reserve(mb(100));
-    while (big.size() < mb(100)) big += (big.size() / mb(1)) % 3 ? Text(mb(1), r) : Records(mb(1), r);
+    while (big.size() < mb(100))
+      big += (big.size() / mb(1)) % 3 ? Text(mb(1), r) : Records(mb(1), r);
     big.resize(mb(100));
     ok = ok && WriteFile(dir + "/big/huge.dat", big);
   }
@@ -112,9 +122,9 @@ bool Generate(const std::string& dir, double scale) {
     ok = ok && WriteFile(dir + "/packed/photo" + std::to_string(i) + ".jpg",
                          Noise(mb(1.0 + (r.Next() % 400) / 100.0), r));
   for (int i = 0; i < 800; ++i)
-    ok = ok && WriteFile(dir + "/small/d" + std::to_string(i % 7) + "/note" +
-                             std::to_string(i) + ".txt",
-                         Text(1024 + r.Next() % (40 * 1024), r));
+    ok = ok &&
+         WriteFile(dir + "/small/d" + std::to_string(i % 7) + "/note" + std::to_string(i) + ".txt",
+                   Text(1024 + r.Next() % (40 * 1024), r));
   MakeFolders(dir + "/small/empty");
   ok = ok && WriteFile(dir + "/done.flag", "");
   return ok;

@@ -80,14 +80,15 @@ KbpResult RunProgram(const std::vector<std::string>& argv, const std::string& cw
 }
 
 RunningKbp::RunningKbp(const std::vector<std::string>& args, const std::string& cwd)
-    : RunningKbp([&] {
-        std::vector<std::string> all{KbpProgram()};
-        all.insert(all.end(), args.begin(), args.end());
-        return all;
-      }(), cwd, kAnyProgram) {}
+    : RunningKbp(
+          [&] {
+            std::vector<std::string> all{KbpProgram()};
+            all.insert(all.end(), args.begin(), args.end());
+            return all;
+          }(),
+          cwd, kAnyProgram) {}
 
-RunningKbp::RunningKbp(const std::vector<std::string>& argv, const std::string& cwd,
-                       AnyProgram) {
+RunningKbp::RunningKbp(const std::vector<std::string>& argv, const std::string& cwd, AnyProgram) {
   outPath_ = TempName(".out");
   errPath_ = TempName(".err");
   pid_ = Spawn(argv, cwd, outPath_, errPath_);
@@ -157,16 +158,20 @@ int Collect(const char* path, const struct stat* st, int type, struct FTW*) {
   std::string p = path;
   if (p == walkRoot) return 0;
   p = p.substr(walkRoot.size() + 1);
-  if (type == FTW_D || type == FTW_DNR) p += "/";
-  else if (type == FTW_SL || type == FTW_SLN) p += "@";
+  if (type == FTW_D || type == FTW_DNR)
+    p += "/";
+  else if (type == FTW_SL || type == FTW_SLN)
+    p += "@";
   (void)st;
   walkList->push_back(p);
   return 0;
 }
 
 int Remove(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_DP) ::rmdir(path);
-  else ::unlink(path);
+  if (type == FTW_DP)
+    ::rmdir(path);
+  else
+    ::unlink(path);
   return 0;
 }
 
@@ -181,9 +186,7 @@ std::vector<std::string> ListTree(const std::string& root) {
   return list;
 }
 
-void RemoveTree(const std::string& path) {
-  ::nftw(path.c_str(), Remove, 16, FTW_PHYS | FTW_DEPTH);
-}
+void RemoveTree(const std::string& path) { ::nftw(path.c_str(), Remove, 16, FTW_PHYS | FTW_DEPTH); }
 
 std::string Noise(size_t size, uint32_t seed) {
   std::string s(size, '\0');

@@ -28,14 +28,15 @@ TEST(KbpList, RowsAndTotalsAsTextAndJson) {
             "total               11              27  -145.45 %  2 files, 1 folders\n");
   KbpResult json = RunKbp({"l", "--json", s / "t.kbp"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out,
-            "{\"entries\":[\n"
-            "{\"kind\":\"folder\",\"path\":\"docs\"},\n"
-            "{\"kind\":\"file\",\"size\":11,\"stored\":19,\"ratio\":\"-72.73 %\","
-            "\"path\":\"docs/한글.txt\"},\n"
-            "{\"kind\":\"file\",\"size\":0,\"stored\":8,\"ratio\":\"0.00 %\",\"path\":\"empty\"}],\n"
-            "\"totals\":{\"files\":2,\"folders\":1,\"size\":11,\"stored\":27,"
-            "\"ratio\":\"-145.45 %\"}}\n");
+  EXPECT_EQ(
+      json.out,
+      "{\"entries\":[\n"
+      "{\"kind\":\"folder\",\"path\":\"docs\"},\n"
+      "{\"kind\":\"file\",\"size\":11,\"stored\":19,\"ratio\":\"-72.73 %\","
+      "\"path\":\"docs/한글.txt\"},\n"
+      "{\"kind\":\"file\",\"size\":0,\"stored\":8,\"ratio\":\"0.00 %\",\"path\":\"empty\"}],\n"
+      "\"totals\":{\"files\":2,\"folders\":1,\"size\":11,\"stored\":27,"
+      "\"ratio\":\"-145.45 %\"}}\n");
   EXPECT_EQ(json.err, "");  // no progress line when stderr is not a terminal
 }
 
@@ -46,8 +47,7 @@ TEST(KbpList, APathThatIsNotCodePage949IsShownEscapedWithAWarning) {
   WriteFile(s / "t.kbp", a.Build());
   KbpResult json = RunKbp({"l", "--json", s / "t.kbp"});
   EXPECT_EQ(json.exitCode, 1);
-  EXPECT_NE(json.out.find("\"path\":\"bad\\\\x80name \\\"q\\\"\""), std::string::npos)
-      << json.out;
+  EXPECT_NE(json.out.find("\"path\":\"bad\\\\x80name \\\"q\\\"\""), std::string::npos) << json.out;
   EXPECT_NE(json.err.find("index line 1"), std::string::npos) << json.err;
 }
 
@@ -58,8 +58,8 @@ TEST(KbpList, TotalsOfHugeSizesStayAtTheLargest) {
   ArchiveBuilder a;
   const std::string block = Deflate("x");
   for (int i = 0; i < 2; ++i)
-    a.Line("FILE|f" + std::to_string(i) + "|0|9000000000000000000|" +
-           std::to_string(block.size()) + "|0.00 %");
+    a.Line("FILE|f" + std::to_string(i) + "|0|9000000000000000000|" + std::to_string(block.size()) +
+           "|0.00 %");
   a.AppendRaw(block);
   WriteFile(s / "t.kbp", a.Build());
   KbpResult r = RunKbp({"l", "--json", s / "t.kbp"});

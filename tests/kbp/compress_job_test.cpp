@@ -1,9 +1,8 @@
 // The compression job called directly, for what cannot be brought about from the command line
 // at the right moment: rows that finish far ahead of the head with no memory to wait in, and
 // files that are gone, or are no longer files, when their turn comes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "ArchiveBuilder.h"

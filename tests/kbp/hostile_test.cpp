@@ -2,7 +2,6 @@
 // written outside the target folder, no link in it is followed, and no file is left under its
 // name unless it is whole.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +15,23 @@ namespace {
 // extracted; nothing appears outside the target.
 TEST(KbpHostile, TraversalAndAbsolutePathsAreRefused) {
   const char* const paths[] = {
-      "..\\escape.txt", "a\\..\\..\\escape.txt", "../escape.txt", "a/../../escape.txt",
-      "\\escape.txt",   "/tmp/escape.txt",       "C:\\escape.txt", "C:escape.txt",
-      "\\\\server\\share\\escape.txt",           "a\\\\b.txt",     "a\\.\\b.txt",
-      "con",            "nul.txt",               "trailing.",     "stream.txt:hidden",
-      "ctl\x01.txt",    "",
+      "..\\escape.txt",
+      "a\\..\\..\\escape.txt",
+      "../escape.txt",
+      "a/../../escape.txt",
+      "\\escape.txt",
+      "/tmp/escape.txt",
+      "C:\\escape.txt",
+      "C:escape.txt",
+      "\\\\server\\share\\escape.txt",
+      "a\\\\b.txt",
+      "a\\.\\b.txt",
+      "con",
+      "nul.txt",
+      "trailing.",
+      "stream.txt:hidden",
+      "ctl\x01.txt",
+      "",
   };
   for (const char* path : paths) {
     SCOPED_TRACE(path);
@@ -31,8 +42,8 @@ TEST(KbpHostile, TraversalAndAbsolutePathsAreRefused) {
     KbpResult r = RunKbp({"x", s / "t.kbp", "-C", s / "out/inner"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
-    EXPECT_EQ(ListTree(s.path()), (std::vector<std::string>{"out/", "out/inner/",
-                                                            "out/inner/fine.txt", "t.kbp"}));
+    EXPECT_EQ(ListTree(s.path()),
+              (std::vector<std::string>{"out/", "out/inner/", "out/inner/fine.txt", "t.kbp"}));
   }
 }
 
@@ -44,8 +55,7 @@ TEST(KbpHostile, ALinkPlantedInTheTargetIsNotFollowed) {
     Scratch s;
     MakeFolders(s / "outside");
     MakeFolders(s / "out/deep");
-    ASSERT_EQ(::symlink((s / "outside").c_str(), (s / ("out/" + std::string(planted))).c_str()),
-              0);
+    ASSERT_EQ(::symlink((s / "outside").c_str(), (s / ("out/" + std::string(planted))).c_str()), 0);
     const std::string prefix = std::string(planted) == "a" ? "a" : "deep\\a";
     ArchiveBuilder a;
     a.File(prefix + "\\b.txt", "through the link").Folder(prefix + "\\c").File("ok.txt", "ok");
@@ -114,9 +124,9 @@ TEST(KbpHostile, DamagedEntriesAndBombsLeaveNoFile) {
       KbpResult r = RunKbp({command, s / "t.kbp"}, s / "out");
       EXPECT_EQ(r.exitCode, 2) << r.err;
       EXPECT_NE(r.err.find("victim.bin"), std::string::npos) << r.err;
-      EXPECT_EQ(ListTree(s / "out"),
-                extracting ? (std::vector<std::string>{"before.txt", "victim.bin"})
-                           : std::vector<std::string>{"victim.bin"});
+      EXPECT_EQ(ListTree(s / "out"), extracting
+                                         ? (std::vector<std::string>{"before.txt", "victim.bin"})
+                                         : std::vector<std::string>{"victim.bin"});
       EXPECT_EQ(ReadFile(s / "out/victim.bin"), "was here");
     }
   }

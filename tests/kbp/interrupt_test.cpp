@@ -1,7 +1,6 @@
 // Ctrl-C and SIGTERM in the middle of a large entry: exit code 130, the temporary file gone,
 // and nothing under the entry's name; the same for an archive being written.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,6 @@
 // is left out with a warning that names it (a folder with everything below it), the rest is
 // stored and the run ends with exit code 1.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +12,26 @@ namespace {
 
 TEST(KbpNames, NamesWindowsCannotHoldAreLeftOut) {
   const char* const refused[] = {
-      "back\\slash", "co:lon",   "st*ar",    "que?ry",   "quo\"te", "le<ss",
-      "gre>ater",    "ba|r",     "tab\there", "bell\x07", "dot.",    "space ",
-      "CON",         "nul.txt",  "Com1",     "LPT9.log", "emoji \xF0\x9F\x98\x80",
-      "won \xE2\x82\xA9",        "broken bar \xC2\xA6",    "thai \xE0\xB8\x81",
+      "back\\slash",
+      "co:lon",
+      "st*ar",
+      "que?ry",
+      "quo\"te",
+      "le<ss",
+      "gre>ater",
+      "ba|r",
+      "tab\there",
+      "bell\x07",
+      "dot.",
+      "space ",
+      "CON",
+      "nul.txt",
+      "Com1",
+      "LPT9.log",
+      "emoji \xF0\x9F\x98\x80",
+      "won \xE2\x82\xA9",
+      "broken bar \xC2\xA6",
+      "thai \xE0\xB8\x81",
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);

@@ -1,7 +1,6 @@
 // Archives made by `kbp a` and read back by `kbp l`, `kbp t` and `kbp x`: the trees that come
 // back, the order and captions of the entries, and the bytes of the archive itself.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +33,7 @@ std::vector<std::string> IndexLines(const std::string& archive) {
 struct TreeCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // path, content
-  std::vector<std::string> folders;                          // empty folders
+  std::vector<std::string> folders;                        // empty folders
 };
 
 // Each tree is archived, tested and extracted elsewhere; what comes back is the same tree.
@@ -44,8 +43,9 @@ TEST(KbpRoundTrip, TreesComeBackAsTheyWere) {
       {"empty files", {{"a/empty.txt", ""}, {"a/b/also empty", ""}}, {}},
       {"empty folders", {{"keep.txt", "k"}}, {"nothing", "deep/er/still"}},
       {"nesting and a multiple of the chunk",
-       {{"x/y/z/w/v.bin", Pattern(102400 * 3, 7)}, {"x/top.txt", "t"}, {"x/y/mid.bin",
-                                                                          Pattern(250001, 8)}},
+       {{"x/y/z/w/v.bin", Pattern(102400 * 3, 7)},
+        {"x/top.txt", "t"},
+        {"x/y/mid.bin", Pattern(250001, 8)}},
        {}},
       {"names with spaces, quotes and dots",
        {{"Bob's notes.txt", "b"}, {".dotfile", "d"}, {"a b/c d.e f", "s"}},
@@ -85,9 +85,8 @@ TEST(KbpRoundTrip, EntriesFollowTheArchiversOrder) {
     captions.push_back(line.substr(0, line.find('|', line.find('|') + 1)));
   EXPECT_EQ(captions, (std::vector<std::string>{
                           "FILE|A\\.profile", "FILE|A\\a1", "FILE|A\\a2", "FILE|A\\thumbs.db",
-                          "DIRECTORY|A\\X", "DIRECTORY|A\\Z", "FILE|A\\X\\x1",
-                          "DIRECTORY|A\\X\\Y", "FILE|A\\X\\Y\\y1", "FILE|A\\Z\\z1",
-                          "FILE|solo.txt", "FILE|x1"}));
+                          "DIRECTORY|A\\X", "DIRECTORY|A\\Z", "FILE|A\\X\\x1", "DIRECTORY|A\\X\\Y",
+                          "FILE|A\\X\\Y\\y1", "FILE|A\\Z\\z1", "FILE|solo.txt", "FILE|x1"}));
 }
 
 // Every block is the one the archiver writes for the same file (the core's level-9 stream fed in
@@ -110,10 +109,9 @@ TEST(KbpRoundTrip, BlocksAndLinesAreTheArchivers) {
       deflater.Feed(content.data() + at, std::min(kbp::kChunkSize, content.size() - at));
     const std::string ratio = kbp::RatioText(deflater.Rate());
     ASSERT_EQ(deflater.Finish(), kbp::Error::None);
-    expectedLines.push_back(std::string("FILE|") + caption + "|" +
-                            std::to_string(expectedBody.size()) + "|" +
-                            std::to_string(content.size()) + "|" + std::to_string(block.size()) +
-                            "|" + ratio);
+    expectedLines.push_back(
+        std::string("FILE|") + caption + "|" + std::to_string(expectedBody.size()) + "|" +
+        std::to_string(content.size()) + "|" + std::to_string(block.size()) + "|" + ratio);
     expectedBody.append(reinterpret_cast<const char*>(block.data()), block.size());
   }
   expectedLines.push_back("DIRECTORY|d\\sub|-|0|0|0");

@@ -38,9 +38,8 @@ std::string Quote(const std::string& word) { return "\"" + word + "\""; }
 // Runs a Windows command line under Wine through the driver; its exit code and what it printed.
 KbpResult RunWindows(const std::string& commandLine) {
   const std::string build = Env("KBP_WINDOWS_BUILD");
-  std::vector<std::string> args = {Env("KBP_WINE"),
-                                   build + "/tests/win/kbp/run_answering.exe", "300000",
-                                   commandLine};
+  std::vector<std::string> args = {Env("KBP_WINE"), build + "/tests/win/kbp/run_answering.exe",
+                                   "300000", commandLine};
   return RunProgram(args, ".");
 }
 
@@ -103,8 +102,7 @@ TEST_F(KbpWine, TheStubAndTheArchiverExtractWhatKbpMade) {
 
   // The self-extractor that kbp sfx wrote.
   MakeFolders(s / "sfx");
-  ASSERT_EQ(RunKbp({"sfx", s / "made.kbp", "--stub", stub, "-o", s / "sfx/setup.exe"}).exitCode,
-            0);
+  ASSERT_EQ(RunKbp({"sfx", s / "made.kbp", "--stub", stub, "-o", s / "sfx/setup.exe"}).exitCode, 0);
   KbpResult sfx = RunWindows(Quote(WindowsPath(s / "sfx/setup.exe")));
   EXPECT_EQ(sfx.exitCode, 0) << sfx.out << sfx.err;
   RemoveTree(s / "sfx/setup.exe");
@@ -115,8 +113,7 @@ TEST_F(KbpWine, TheStubAndTheArchiverExtractWhatKbpMade) {
   KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
                            Quote(WindowsPath(s / "archiver/made.kbp")));
   EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
-  EXPECT_TRUE(d.out.find("box:") != std::string::npos &&
-              d.out.find("box:") == d.out.rfind("box:"))
+  EXPECT_TRUE(d.out.find("box:") != std::string::npos && d.out.find("box:") == d.out.rfind("box:"))
       << d.out;  // one box, the end box
   RemoveTree(s / "archiver/made.kbp");
   EXPECT_EQ(ListTree(s / "archiver"), expected);
@@ -131,8 +128,8 @@ TEST_F(KbpWine, TheStubAndTheArchiverExtractWhatKbpMade) {
 TEST_F(KbpWine, KbpReadsWhatTheArchiverMade) {
   Scratch s;
   MakeSampleTree(s / "src/tree");
-  KbpResult c = RunWindows(Quote(WindowsPath(archiver)) + " /c " +
-                           Quote(WindowsPath(s / "src/tree")));
+  KbpResult c =
+      RunWindows(Quote(WindowsPath(archiver)) + " /c " + Quote(WindowsPath(s / "src/tree")));
   ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
   ASSERT_TRUE(Exists(s / "src/tree.kbp"));
   WriteFile(s / "theirs.kbp", *ReadFile(s / "src/tree.kbp"));
