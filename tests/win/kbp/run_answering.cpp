@@ -3,8 +3,9 @@
 // Windows (tests/kbp/wine_cross_test.cpp). Prints each box ("box: title: text") and ends with
 // the program's exit code; 98 when it could not be started, 99 when it hung. Explorer windows
 // the program started are ended.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
