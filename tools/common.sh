@@ -37,11 +37,24 @@ kbp_build_programs_for_run() {
   kbp_build_windows "$KBP_TEST_ARCH" "$(kbp_test_build_dir)" ON archiver start
 }
 
-# The portable core natively, with clang, ASan, UBSan and libFuzzer.
+# The portable core and kbp natively, with clang, ASan, UBSan and libFuzzer. The large-file test
+# of kbp runs the optimised program of kbp_build_native_release; its tests with the Windows
+# programs run those of the test build under Wine.
 kbp_build_native() {
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$KBP_BUILD/native" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKBP_RELEASE_PROGRAM="$KBP_BUILD/native-release/kbp/kbp" \
+    -DKBP_WINDOWS_TEST_BUILD="$(kbp_test_build_dir)" >/dev/null
   cmake --build "$KBP_BUILD/native" -j "$JOBS"
+}
+
+# The shipped kbp for Linux: optimised, without sanitizers, copied to dist/linux/kbp.
+kbp_build_native_release() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$KBP_BUILD/native-release" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DKBP_SANITIZE=OFF >/dev/null
+  cmake --build "$KBP_BUILD/native-release" -j "$JOBS" --target kbp
+  mkdir -p "$ROOT/dist/linux"
+  cp "$KBP_BUILD/native-release/kbp/kbp" "$ROOT/dist/linux/kbp"
 }
 
 . "$ROOT/tools/wine-env.sh"

@@ -1,0 +1,44 @@
+// Opening an archive and reading its index, with the core's one verdict on every line: a line
+// that the core refuses makes the whole archive fatal before anything is done with it, as the
+// archiver refuses it at its analysis. A plain archive is read first; a file that is not one is
+// read as a self-extractor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "archive/Error.h"
+#include "archive/IndexReader.h"
+#include "posix/Fd.h"
+
+namespace kbptool {
+
+struct ListedEntry {
+  kbp::EntryKind kind = kbp::EntryKind::File;
+  std::string path;   // as the index has it: code page 949, '\' between components
+  std::string ratio;  // field 6 as stored
+  int64_t offset = 0, size = 0, stored = 0;
+  size_t line = 0;  // counted from 1
+};
+
+struct OpenedArchive {
+  std::string name;  // as the user gave it
+  posix::Fd fd;
+  kbp::IndexLocation where;
+  std::vector<ListedEntry> entries;
+};
+
+// True when the archive was read; otherwise the reason was told on the console (fatal).
+bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console);
+
+// The sum of the index sizes of the file entries; an index may make it pass 63 bits, where it
+// stays at the largest value.
+int64_t TotalSize(const std::vector<ListedEntry>& entries);
+int64_t TotalStored(const std::vector<ListedEntry>& entries);
+
+// The core's errors in words for people.
+std::string CoreErrorText(kbp::Error e);
+
+}  // namespace kbptool

@@ -1,0 +1,61 @@
+// kbp a ARCHIVE PATH...: creates an archive from files and folders, gathered as the archiver
+// gathers a drop (Gathering.h) and compressed on every core (CompressJob.h).
+#include <CLI/CLI.hpp>
+#include <cstring>
+#include <memory>
+
+#include "Commands.h"
+#include "CompressJob.h"
+#include "Gathering.h"
+#include "OutputFile.h"
+#include "archive/ArchiveTail.h"
+#include "archive/ByteBuffer.h"
+
+namespace kbptool {
+
+namespace {
+
+struct CreateOptions {
+  std::string archive;
+  std::vector<std::string> paths;
+};
+
+int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
+  Console console(g.quiet);
+  // An archive that is being replaced is not stored in itself.
+  const posix::Node replaced = posix::Inspect(o.archive);
+  std::vector<GatheredEntry> entries = GatherEntries(o.paths, replaced, console);
+
+  OutputFile out;
+  if (int e = out.Create(o.archive)) {
+    console.Fatal(o.archive + ": " + std::strerror(e));
+    return console.exitCode();
+  }
+  CompressResult result;
+  if (!RunCompressJob(entries, out.fd(), out.folder(), WorkerCount(g), console, &result))
+    return console.exitCode();
+  kbp::ByteBuffer tail;
+  if (kbp::BuildArchiveTail(*result.lines, &tail) != kbp::Error::None) {
+    console.Fail(kExitNoMemory, "out of memory");
+    return console.exitCode();
+  }
+  if (!posix::WriteAll(out.fd(), tail.data(), tail.size())) {
+    console.Fatal(o.archive + ": " + std::strerror(errno));
+    return console.exitCode();
+  }
+  if (int e = out.Commit()) console.Fatal(o.archive + ": " + std::strerror(e));
+  return console.exitCode();
+}
+
+}  // namespace
+
+void AddCreateCommand(CLI::App& app, CommandRun& run) {
+  auto o = std::make_shared<CreateOptions>();
+  CLI::App* c = app.add_subcommand("a", "Create an archive from files and folders");
+  c->add_option("ARCHIVE", o->archive, "The archive to write (replaced when it exists)")
+      ->required();
+  c->add_option("PATH", o->paths, "Files and folders to store")->required();
+  c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunCreate(*o, g); }; });
+}
+
+}  // namespace kbptool

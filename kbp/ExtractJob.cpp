@@ -1,0 +1,289 @@
+#include "ExtractJob.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "EntryNames.h"
+#include "WholeInflate.h"
+#include "archive/ByteBuffer.h"
+#include "archive/EntryCodec.h"
+#include "posix/FileSource.h"
+#include "posix/Signals.h"
+#include "posix/TargetTree.h"
+
+namespace kbptool {
+
+namespace {
+
+// Where an entry's bytes go: the temporary file, or nowhere; counted for the progress line.
+// Runs of zero bytes are skipped over rather than written, so that a sparse file comes out
+// sparse; Finish sets the file's length.
+class EntrySink : public kbp::ByteSink {
+ public:
+  static constexpr size_t kHoleUnit = 65536;
+
+  EntrySink(int fd, Console& console) : fd_(fd), console_(console) {}
+  bool Write(const void* data, size_t n) override {
+    console_.Advance(static_cast<int64_t>(n));
+    if (fd_ < 0) return true;
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const size_t unit = n < kHoleUnit ? n : kHoleUnit;
+      if (AllZero(p, unit)) {
+        hole_ += static_cast<int64_t>(unit);
+      } else if (!Skip() || !posix::WriteAll(fd_, p, unit)) {
+        error_ = errno;
+        return false;
+      }
+      length_ += static_cast<int64_t>(unit);
+      p += unit;
+      n -= unit;
+    }
+    return true;
+  }
+  // After the last piece: the file's length, holes at its end included.
+  bool Finish() {
+    if (fd_ < 0 || hole_ == 0) return true;
+    if (::ftruncate(fd_, length_) == 0) return true;
+    error_ = errno;
+    return false;
+  }
+  int error() const { return error_; }
+
+ private:
+  static bool AllZero(const char* p, size_t n) {
+    return p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0;
+  }
+  bool Skip() {
+    if (hole_ == 0) return true;
+    if (::lseek(fd_, hole_, SEEK_CUR) < 0) return false;
+    hole_ = 0;
+    return true;
+  }
+
+  int fd_;
+  Console& console_;
+  int64_t length_ = 0;
+  int64_t hole_ = 0;
+  int error_ = 0;
+};
+
+class Job {
+ public:
+  Job(OpenedArchive& archive, const ExtractSettings& settings, Console& console)
+      : archive_(archive), settings_(settings), console_(console) {}
+
+  void Run() {
+    if (settings_.write) {
+      if (int e = tree_.Open(settings_.folder)) {
+        console_.Fatal(settings_.folder + ": " + std::strerror(e));
+        return;
+      }
+    }
+    console_.StartProgress(TotalSize(archive_.entries));
+
+    std::vector<std::thread> workers;
+    unsigned count = settings_.workers < 1 ? 1 : settings_.workers;
+    live_ = count;
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { WorkerMain(); });
+    // The progress line is drawn here while the workers run.
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      while (live_ > 0) {
+        ended_.wait_for(hold, std::chrono::milliseconds(200));
+        hold.unlock();
+        console_.Draw();
+        hold.lock();
+      }
+    }
+    for (std::thread& t : workers) t.join();
+    console_.FinishProgress();
+    if (posix::Interrupted()) console_.Fail(kExitInterrupted, "interrupted");
+  }
+
+ private:
+  bool StopRequested() const { return posix::Interrupted() || outOfMemory_.load(); }
+
+  void WorkerMain() {
+    try {
+      WholeInflater whole;
+      kbp::EntryInflater streaming;
+      FolderCache cache;
+      while (!StopRequested()) {
+        size_t i = next_.fetch_add(1);
+        if (i >= archive_.entries.size()) break;
+        DoEntry(archive_.entries[i], whole, streaming, cache);
+      }
+    } catch (const std::bad_alloc&) {
+      NoMemory();
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    --live_;
+    ended_.notify_all();
+  }
+
+  void NoMemory() {
+    outOfMemory_ = true;
+    console_.Fail(kExitNoMemory, "out of memory");
+  }
+
+  std::string Named(const ListedEntry& e) const { return ShownPath(e.path); }
+
+  // The folder of the last file a worker wrote, kept open: entries of one folder come one
+  // after the other, and each would otherwise open every component of its path again.
+  class FolderCache {
+   public:
+    // The descriptor of the folder of `components` (all but the last), made when missing; -1
+    // with *error set when it cannot be.
+    int Open(const posix::TargetTree& tree, const std::vector<std::string>& components,
+             int* error) {
+      const size_t depth = components.size() - 1;
+      if (fd_.valid() && path_.size() == depth &&
+          std::equal(path_.begin(), path_.end(), components.begin()))
+        return fd_.get();
+      fd_ = tree.OpenFolder(components, depth, true, error);
+      if (!fd_.valid()) return -1;
+      path_.assign(components.begin(), components.begin() + depth);
+      return fd_.get();
+    }
+
+   private:
+    std::vector<std::string> path_;
+    posix::Fd fd_;
+  };
+
+  void DoEntry(const ListedEntry& entry, WholeInflater& whole, kbp::EntryInflater& streaming,
+               FolderCache& cache) {
+    if (!settings_.write) {
+      if (entry.kind == kbp::EntryKind::File) Inflate(entry, -1, whole, streaming);
+      return;
+    }
+    std::vector<std::string> components;
+    std::string reason;
+    if (!TargetComponents(entry.path, &components, &reason)) {
+      console_.Warn(Named(entry) + ": not extracted: " + reason);
+      return;
+    }
+    int error = 0;
+    if (entry.kind == kbp::EntryKind::Folder) {
+      if (!tree_.OpenFolder(components, components.size(), true, &error).valid())
+        console_.Warn(Named(entry) + ": the folder could not be made: " + std::strerror(error));
+      return;
+    }
+    const int folder = cache.Open(tree_, components, &error);
+    if (folder < 0) {
+      console_.Warn(Named(entry) + ": its folder could not be made: " + std::strerror(error));
+      return;
+    }
+    const std::string& name = components.back();
+    if (settings_.keepExisting && posix::ExistsIn(folder, name)) return;
+    posix::PartFile part;
+    if (int e = part.Create(folder, name)) {
+      console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
+      return;
+    }
+    if (!Inflate(entry, part.fd(), whole, streaming)) return;  // the part file goes
+    int e = part.Commit(settings_.keepExisting);
+    if (e == EEXIST && settings_.keepExisting) return;  // made meanwhile: kept
+    if (e != 0) console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
+  }
+
+  // Inflates a file entry into `fd` (or nowhere when it is -1); true when it is whole.
+  bool Inflate(const ListedEntry& entry, int fd, WholeInflater& whole,
+               kbp::EntryInflater& streaming) {
+    kbp::Error result;
+    EntrySink sink(fd, console_);
+    const bool fits = entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound;
+    const int64_t need = fits ? entry.size + entry.stored : 0;
+    if (fits && budget_.TryTake(need)) {
+      result = InflateWhole(entry, whole, sink);
+      budget_.Give(need);
+    } else {
+      StopObserver observer(*this);
+      kbp::IndexEntry e{kbp::EntryKind::File, kbp::Span(entry.path.data(), entry.path.size()),
+                        entry.offset, entry.size, entry.stored};
+      posix::FileSource source(archive_.fd.get());
+      result = kbp::InflateEntryTo(streaming, source, archive_.where, e, sink, &observer);
+    }
+    if (result == kbp::Error::None && !sink.Finish()) result = kbp::Error::Io;
+    switch (result) {
+      case kbp::Error::None:
+        return true;
+      case kbp::Error::Cancelled:
+        return false;
+      case kbp::Error::NoMemory:
+        NoMemory();
+        return false;
+      case kbp::Error::Io:
+        if (sink.error())
+          console_.Fatal(Named(entry) + ": the write failed: " + std::strerror(sink.error()));
+        else
+          console_.Fatal(archive_.name + ": the archive cannot be read at entry " + Named(entry));
+        return false;
+      default:
+        console_.Fatal(Named(entry) + ": the entry " + CoreErrorText(result));
+        return false;
+    }
+  }
+
+  kbp::Error InflateWhole(const ListedEntry& entry, WholeInflater& whole, EntrySink& sink) {
+    if (StopRequested()) return kbp::Error::Cancelled;
+    int64_t pos = 0;
+    if (kbp::Error e = kbp::LocateEntryBlock(archive_.where, entry.offset, entry.stored, &pos);
+        e != kbp::Error::None)
+      return e;
+    if (entry.stored == 0) return kbp::Error::Truncated;
+    kbp::ByteBuffer block, out;
+    if (!block.Resize(static_cast<size_t>(entry.stored)) ||
+        !out.Reserve(static_cast<size_t>(entry.size ? entry.size : 1)))
+      return kbp::Error::NoMemory;
+    if (!posix::ReadAllAt(archive_.fd.get(), pos, block.data(), block.size()))
+      return kbp::Error::Io;
+    if (kbp::Error e =
+            whole.Inflate(block.data(), block.size(), out.data(), static_cast<size_t>(entry.size));
+        e != kbp::Error::None)
+      return e;
+    block.Release();
+    if (StopRequested()) return kbp::Error::Cancelled;
+    return sink.Write(out.data(), static_cast<size_t>(entry.size)) ? kbp::Error::None
+                                                                   : kbp::Error::Io;
+  }
+
+  class StopObserver : public kbp::CodecObserver {
+   public:
+    explicit StopObserver(const Job& job) : job_(job) {}
+    bool StopRequested() override { return job_.StopRequested(); }
+
+   private:
+    const Job& job_;
+  };
+
+  OpenedArchive& archive_;
+  const ExtractSettings& settings_;
+  Console& console_;
+  posix::TargetTree tree_;
+  MemoryBudget budget_{kWholeEntryBudget};
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> outOfMemory_{false};
+  std::mutex lock_;
+  std::condition_variable ended_;
+  unsigned live_ = 0;
+};
+
+}  // namespace
+
+void RunExtractJob(OpenedArchive& archive, const ExtractSettings& settings, Console& console) {
+  Job job(archive, settings, console);
+  job.Run();
+}
+
+}  // namespace kbptool

@@ -1,0 +1,35 @@
+// What a folder holds, as the gathering of an archive's entries sees it: each name with what it
+// is once links are followed (a link to a file is a file, a link to a folder a folder, a link
+// to nowhere or a pipe, socket or device is neither).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace posix {
+
+enum class NodeKind { File, Folder, Other, Missing };
+
+struct Node {
+  NodeKind kind = NodeKind::Missing;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+};
+
+// What `path` is, links followed.
+Node Inspect(const std::string& path);
+
+struct FolderItem {
+  std::string name;
+  Node node;
+};
+
+// The folder's items ("." and ".." left out) in the order of their names' bytes, so that the
+// same tree is always gathered in the same order. False with errno set when the folder cannot
+// be read.
+bool ListFolder(const std::string& path, std::vector<FolderItem>* items);
+
+}  // namespace posix

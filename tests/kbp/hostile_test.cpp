@@ -1,0 +1,169 @@
+// Archives that try to write where they may not, or to make more than they say: nothing is
+// written outside the target folder, no link in it is followed, and no file is left under its
+// name unless it is whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ArchiveBuilder.h"
+#include "KbpTestSupport.h"
+
+namespace kbptest {
+namespace {
+
+// Every refused path is named on stderr with exit code 1, and the sound entry beside it is
+// extracted; nothing appears outside the target.
+TEST(KbpHostile, TraversalAndAbsolutePathsAreRefused) {
+  const char* const paths[] = {
+      "..\\escape.txt",
+      "a\\..\\..\\escape.txt",
+      "../escape.txt",
+      "a/../../escape.txt",
+      "\\escape.txt",
+      "/tmp/escape.txt",
+      "C:\\escape.txt",
+      "C:escape.txt",
+      "\\\\server\\share\\escape.txt",
+      "a\\\\b.txt",
+      "a\\.\\b.txt",
+      "con",
+      "nul.txt",
+      "trailing.",
+      "stream.txt:hidden",
+      "ctl\x01.txt",
+      "",
+  };
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    Scratch s;
+    ArchiveBuilder a;
+    a.File(path, "hostile").File("fine.txt", "fine");
+    WriteFile(s / "t.kbp", a.Build());
+    KbpResult r = RunKbp({"x", s / "t.kbp", "-C", s / "out/inner"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+    EXPECT_EQ(ListTree(s.path()),
+              (std::vector<std::string>{"out/", "out/inner/", "out/inner/fine.txt", "t.kbp"}));
+  }
+}
+
+// a -> a folder outside the target. The entry a\b.txt (and the folder line a\c) must not reach
+// through it, and the link stays as it was.
+TEST(KbpHostile, ALinkPlantedInTheTargetIsNotFollowed) {
+  for (const char* planted : {"a", "deep/a"}) {
+    SCOPED_TRACE(planted);
+    Scratch s;
+    MakeFolders(s / "outside");
+    MakeFolders(s / "out/deep");
+    ASSERT_EQ(::symlink((s / "outside").c_str(), (s / ("out/" + std::string(planted))).c_str()), 0);
+    const std::string prefix = std::string(planted) == "a" ? "a" : "deep\\a";
+    ArchiveBuilder a;
+    a.File(prefix + "\\b.txt", "through the link").Folder(prefix + "\\c").File("ok.txt", "ok");
+    WriteFile(s / "t.kbp", a.Build());
+    KbpResult r = RunKbp({"x", s / "t.kbp", "-C", s / "out"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(ListTree(s / "outside").empty());
+    EXPECT_EQ(ReadFile(s / "out/ok.txt"), "ok");
+  }
+}
+
+// A link where the file itself goes is replaced by the file, not written through.
+TEST(KbpHostile, ALinkInTheFilesPlaceIsReplacedNotWrittenThrough) {
+  Scratch s;
+  WriteFile(s / "victim.txt", "victim");
+  MakeFolders(s / "out");
+  ASSERT_EQ(::symlink((s / "victim.txt").c_str(), (s / "out/f.txt").c_str()), 0);
+  ArchiveBuilder a;
+  a.File("f.txt", "new");
+  WriteFile(s / "t.kbp", a.Build());
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(s / "victim.txt"), "victim");
+  EXPECT_EQ(ListTree(s / "out"), std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(ReadFile(s / "out/f.txt"), "new");
+}
+
+// Damaged entries end with exit code 2 and leave nothing under their names, nor a temporary
+// file; a file that was there stays as it was. Entries small enough for one call and large ones
+// (streamed) alike; the bombs inflate to far more than their index size.
+TEST(KbpHostile, DamagedEntriesAndBombsLeaveNoFile) {
+  const std::string small = Pattern(5000, 1), large = Pattern(20 << 20, 2);
+  struct Case {
+    const char* name;
+    std::string block;
+    int64_t size;
+  };
+  auto flipped = [](std::string b) {
+    b[b.size() / 2] ^= 0x55;
+    return b;
+  };
+  const std::string smallBlock = Deflate(small), largeBlock = Deflate(large);
+  const Case cases[] = {
+      {"a flipped byte, small", flipped(smallBlock), int64_t(small.size())},
+      {"a flipped byte, large", flipped(largeBlock), int64_t(large.size())},
+      {"cut short, small", smallBlock.substr(0, smallBlock.size() - 10), int64_t(small.size())},
+      {"cut short, large", largeBlock.substr(0, largeBlock.size() - 10), int64_t(large.size())},
+      {"a wrong Adler-32", smallBlock.substr(0, smallBlock.size() - 1) + "\x01",
+       int64_t(small.size())},
+      {"shorter than its index size", smallBlock, int64_t(small.size()) + 1},
+      {"a bomb, small index size", DeflateRepeated(uint64_t(1) << 30), 1000},
+      {"a bomb, large index size", DeflateRepeated(uint64_t(1) << 30), int64_t(40) << 20},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"x", "t"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + command);
+      Scratch s;
+      ArchiveBuilder a;
+      a.File("before.txt", "before");
+      const int64_t offset = a.AppendRaw(c.block);
+      a.Line("FILE|victim.bin|" + std::to_string(offset) + "|" + std::to_string(c.size) + "|" +
+             std::to_string(c.block.size()) + "|0.00 %");
+      WriteFile(s / "t.kbp", a.Build());
+      WriteFile(s / "out/victim.bin", "was here");
+      // Run in the target folder, where a test would show anything it wrote.
+      const bool extracting = std::string(command) == "x";
+      KbpResult r = RunKbp({command, s / "t.kbp"}, s / "out");
+      EXPECT_EQ(r.exitCode, 2) << r.err;
+      EXPECT_NE(r.err.find("victim.bin"), std::string::npos) << r.err;
+      EXPECT_EQ(ListTree(s / "out"), extracting
+                                         ? (std::vector<std::string>{"before.txt", "victim.bin"})
+                                         : std::vector<std::string>{"victim.bin"});
+      EXPECT_EQ(ReadFile(s / "out/victim.bin"), "was here");
+    }
+  }
+}
+
+// Replacing puts a whole file in the old one's place; -k keeps what is there. A taken temporary
+// name is not touched: the next one is used.
+TEST(KbpHostile, ExistingFilesAreReplacedWholeOrKept) {
+  Scratch s;
+  ArchiveBuilder a;
+  a.File("f.txt", "new").File("g.txt", "new g");
+  WriteFile(s / "t.kbp", a.Build());
+  WriteFile(s / "out/f.txt", "old");
+  WriteFile(s / "out/f.txt.part", "someone else's");
+  ASSERT_EQ(RunKbp({"x", "-k", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(s / "out/f.txt"), "old");
+  EXPECT_EQ(ReadFile(s / "out/g.txt"), "new g");
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ReadFile(s / "out/f.txt"), "new");
+  EXPECT_EQ(ReadFile(s / "out/f.txt.part"), "someone else's");
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"f.txt", "f.txt.part", "g.txt"}));
+}
+
+// A file where a folder is to go, and a folder where a file is to go: named, exit code 1.
+TEST(KbpHostile, WhatStandsInTheWayIsNamed) {
+  Scratch s;
+  ArchiveBuilder a;
+  a.File("file\\inside.txt", "x").File("folder", "y").File("ok.txt", "ok");
+  WriteFile(s / "t.kbp", a.Build());
+  WriteFile(s / "out/file", "a file");
+  MakeFolders(s / "out/folder");
+  KbpResult r = RunKbp({"x", s / "t.kbp", "-C", s / "out"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("file/inside.txt"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("folder"), std::string::npos) << r.err;
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"file", "folder/", "ok.txt"}));
+}
+
+}  // namespace
+}  // namespace kbptest

@@ -1,0 +1,156 @@
+// kbp and the Windows programs on each other's archives, the Windows programs run under Wine
+// through the driver that answers their boxes (tests/win/kbp/run_answering.cpp):
+//   - an archive made by `kbp a` is extracted alike by the stub (named on its command line, and
+//     as the self-extractor that `kbp sfx` wrote) and by the archiver's /d;
+//   - an archive made by the archiver's /c is listed and extracted alike by kbp, and its blocks
+//     are the ones `kbp a` writes for the same files.
+// Registered as native.kbp_wine when the build knows the Windows test build (tools/common.sh);
+// ./test starts the Wine session it needs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "ArchiveBuilder.h"
+#include "KbpTestSupport.h"
+#include "archive/ByteBuffer.h"
+#include "archive/ByteSource.h"
+#include "archive/IndexReader.h"
+#include "posix/Cp949.h"
+
+namespace kbptest {
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+  std::string p = "Z:" + unixPath;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
+std::string Quote(const std::string& word) { return "\"" + word + "\""; }
+
+// Runs a Windows command line under Wine through the driver; its exit code and what it printed.
+KbpResult RunWindows(const std::string& commandLine) {
+  const std::string build = Env("KBP_WINDOWS_BUILD");
+  std::vector<std::string> args = {Env("KBP_WINE"), build + "/tests/win/kbp/run_answering.exe",
+                                   "300000", commandLine};
+  return RunProgram(args, ".");
+}
+
+// The tree every test stores: Korean names, an empty file, an empty folder, nesting, a file of
+// several chunks, a name with an apostrophe.
+void MakeSampleTree(const std::string& root) {
+  WriteFile(root + "/사진/여름/바다.txt", "파도 소리");
+  WriteFile(root + "/사진/큰 파일.bin", Pattern(350000, 3));
+  WriteFile(root + "/empty.txt", "");
+  WriteFile(root + "/Bob's notes.txt", "notes");
+  WriteFile(root + "/a/b/c/deep.txt", "deep");
+  MakeFolders(root + "/빈 폴더");
+}
+
+// FILE entries of an archive by path: their blocks as stored.
+std::map<std::string, std::string> Blocks(const std::string& archive) {
+  std::string bytes = *ReadFile(archive);
+  kbp::MemorySource source(bytes.data(), bytes.size());
+  kbp::IndexLocation where;
+  kbp::ByteBuffer text;
+  EXPECT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
+  EXPECT_EQ(kbp::ReadIndexText(source, where, &text), kbp::Error::None);
+  std::map<std::string, std::string> blocks;
+  kbp::LineReader reader(text);
+  kbp::Span line;
+  while (reader.Next(&line)) {
+    kbp::IndexEntry e;
+    EXPECT_EQ(kbp::ParseIndexLine(line, &e), kbp::Error::None);
+    if (e.kind == kbp::EntryKind::File)
+      blocks[std::string(e.path.data, e.path.size)] = bytes.substr(e.offset, e.stored);
+  }
+  return blocks;
+}
+
+class KbpWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(Env("KBP_WINE").empty()) << "no Wine session (run through ./test)";
+    ASSERT_FALSE(Env("KBP_WINDOWS_BUILD").empty());
+    stub = Env("KBP_WINDOWS_BUILD") + "/dist/start.dat";
+    archiver = Env("KBP_WINDOWS_BUILD") + "/dist/archiver.exe";
+    ASSERT_TRUE(Exists(stub) && Exists(archiver));
+  }
+  std::string stub, archiver;
+};
+
+TEST_F(KbpWine, TheStubAndTheArchiverExtractWhatKbpMade) {
+  Scratch s;
+  MakeSampleTree(s / "src/tree");
+  ASSERT_EQ(RunKbp({"a", s / "made.kbp", s / "src/tree"}).exitCode, 0);
+  const std::vector<std::string> expected = ListTree(s / "src");
+
+  // The stub, with the archive named on its command line, extracts into its own folder.
+  WriteFile(s / "plain/start.exe", *ReadFile(stub));
+  KbpResult plain = RunWindows(Quote(WindowsPath(s / "plain/start.exe")) + " " +
+                               Quote(WindowsPath(s / "made.kbp")));
+  EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+  RemoveTree(s / "plain/start.exe");
+  EXPECT_EQ(ListTree(s / "plain"), expected);
+
+  // The self-extractor that kbp sfx wrote.
+  MakeFolders(s / "sfx");
+  ASSERT_EQ(RunKbp({"sfx", s / "made.kbp", "--stub", stub, "-o", s / "sfx/setup.exe"}).exitCode, 0);
+  KbpResult sfx = RunWindows(Quote(WindowsPath(s / "sfx/setup.exe")));
+  EXPECT_EQ(sfx.exitCode, 0) << sfx.out << sfx.err;
+  RemoveTree(s / "sfx/setup.exe");
+  EXPECT_EQ(ListTree(s / "sfx"), expected);
+
+  // The archiver's /d extracts beside the archive and says so in one box.
+  WriteFile(s / "archiver/made.kbp", *ReadFile(s / "made.kbp"));
+  KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
+                           Quote(WindowsPath(s / "archiver/made.kbp")));
+  EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
+  EXPECT_TRUE(d.out.find("box:") != std::string::npos && d.out.find("box:") == d.out.rfind("box:"))
+      << d.out;  // one box, the end box
+  RemoveTree(s / "archiver/made.kbp");
+  EXPECT_EQ(ListTree(s / "archiver"), expected);
+
+  for (const char* folder : {"plain", "sfx", "archiver"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(ReadFile(s / (std::string(folder) + "/tree/사진/큰 파일.bin")), Pattern(350000, 3));
+    EXPECT_EQ(ReadFile(s / (std::string(folder) + "/tree/사진/여름/바다.txt")), "파도 소리");
+  }
+}
+
+TEST_F(KbpWine, KbpReadsWhatTheArchiverMade) {
+  Scratch s;
+  MakeSampleTree(s / "src/tree");
+  KbpResult c =
+      RunWindows(Quote(WindowsPath(archiver)) + " /c " + Quote(WindowsPath(s / "src/tree")));
+  ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
+  ASSERT_TRUE(Exists(s / "src/tree.kbp"));
+  WriteFile(s / "theirs.kbp", *ReadFile(s / "src/tree.kbp"));
+  RemoveTree(s / "src/tree.kbp");
+
+  KbpResult listed = RunKbp({"l", s / "theirs.kbp"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  for (const char* shown : {"tree/사진/여름/바다.txt", "tree/빈 폴더", "tree/empty.txt"})
+    EXPECT_NE(listed.out.find(shown), std::string::npos) << shown << "\n" << listed.out;
+  EXPECT_EQ(RunKbp({"t", s / "theirs.kbp"}).exitCode, 0);
+  KbpResult x = RunKbp({"x", s / "theirs.kbp", "-C", s / "out"});
+  EXPECT_EQ(x.exitCode, 0) << x.err;
+  EXPECT_EQ(ListTree(s / "out"), ListTree(s / "src"));
+  EXPECT_EQ(ReadFile(s / "out/tree/사진/큰 파일.bin"), Pattern(350000, 3));
+
+  // The same files stored by kbp a give the same blocks, byte for byte.
+  ASSERT_EQ(RunKbp({"a", s / "ours.kbp", s / "src/tree"}).exitCode, 0);
+  const auto theirs = Blocks(s / "theirs.kbp"), ours = Blocks(s / "ours.kbp");
+  EXPECT_EQ(theirs.size(), 5u);
+  EXPECT_TRUE(theirs == ours);
+}
+
+}  // namespace
+}  // namespace kbptest
