@@ -27,9 +27,10 @@ struct PieceLayout {
   bool Valid() const { return threshold > 0 && pieceSize > 0 && pieceSize <= kMaxPieceSize; }
 };
 
-// The pieces of one file of a given size. Piece k covers [Start(k), Start(k) + Size(k)) and is
-// deflated with the DictionarySize(k) bytes in front of it as dictionary. A file below the
-// threshold (or a layout that is not Valid) has no pieces: it is deflated whole.
+// The pieces of one file of a given size. Piece k (0 <= k < Count()) covers the file's bytes
+// [Start(k), Start(k) + Size(k)) and is deflated with the DictionarySize(k) bytes in front of it
+// as dictionary. A file below the threshold (or a layout that is not Valid) has no pieces: it
+// is deflated whole.
 class PiecePlan {
  public:
   explicit PiecePlan(int64_t fileSize, PieceLayout layout = PieceLayout());

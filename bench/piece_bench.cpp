@@ -1,6 +1,6 @@
 // Benchmark of the piece deflater: one large file on one core and on several.
 //
-//   piece_bench [--mb N] [--workers N]
+//   piece_bench [--mb N] [--workers N] [--rounds N]
 //
 // One file of N MiB (400 by default) of mixed data (text, records and noise in turns, as the
 // corpus of pipeline_bench is made) is held in memory and deflated three ways in one process:
@@ -8,8 +8,9 @@
 // threshold gets); the piece deflater on one worker; and on N workers (2 by default), which take
 // pieces in order and hand them to the appender through a window of a few pieces, so that
 // memory stays a few MB per worker, as a run holds it. Prints the times, their ratio against
-// plain, and the stored sizes against plain; checks that the pieced streams are the same for
-// every worker count and inflate to the file. Figures are read, never asserted.
+// plain, and the stored sizes against plain; then checks that the pieced streams are the same for
+// every worker count and inflate to the file. With --rounds the three take turns N times and
+// the fastest of each counts. Figures are read, never asserted.
 #include <zlib.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,45 +41,68 @@ double Seconds() {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Keeps no bytes: counts them and inflates them as they come, comparing with the file.
-class CheckingSink : public kbp::ByteSink {
- public:
-  explicit CheckingSink(const std::string& file) : file_(file), out_(1 << 20) {
-    inflateInit(&z_);
+// The processor time of the whole process, all threads, where clock() counts it (not on
+// Windows, where it is wall time): with other work on the machine it shows what the pieces
+// cost apart from how much of the processors this run got.
+double ProcessorSeconds() {
+#ifdef _WIN32
+  return 0;
+#else
+  return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+// Times one way of deflating the file.
+struct Timing {
+  double wall = 0, processor = 0;
+  template <typename F> static Timing Of(F&& work) {
+    const double w = Seconds(), p = ProcessorSeconds();
+    work();
+    return {Seconds() - w, ProcessorSeconds() - p};
   }
-  ~CheckingSink() override { inflateEnd(&z_); }
+  void Print(const char* name, const std::string& file, int64_t bytes) const {
+    std::printf("%-18s %6.1f s  %6.2f MB/s", name, wall, file.size() / (1024.0 * 1024.0) / wall);
+#ifndef _WIN32
+    std::printf("  (processor %6.1f s)", processor);
+#endif
+    std::printf("  %lld bytes\n", static_cast<long long>(bytes));
+  }
+};
+
+// Keeps the stream, as a file would, to be checked after the timing.
+class KeepingSink : public kbp::ByteSink {
+ public:
   bool Write(const void* data, size_t n) override {
-    bytes += static_cast<int64_t>(n);
-    digest = adler32(digest, static_cast<const Bytef*>(data), static_cast<uInt>(n));
-    z_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-    z_.avail_in = static_cast<uInt>(n);
-    while (z_.avail_in > 0 && intact && !ended) {
-      z_.next_out = out_.data();
-      z_.avail_out = static_cast<uInt>(out_.size());
-      int rc = inflate(&z_, Z_NO_FLUSH);
-      size_t got = out_.size() - z_.avail_out;
-      if ((rc != Z_OK && rc != Z_STREAM_END) || inflated + got > file_.size() ||
-          std::memcmp(out_.data(), file_.data() + inflated, got) != 0)
-        intact = false;
-      inflated += got;
-      ended = rc == Z_STREAM_END;
-    }
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + n);
     return true;
   }
-  // The stream ended where the bytes did, with the whole file and its checksum.
-  bool Intact() const { return intact && ended && z_.avail_in == 0 && inflated == file_.size(); }
-
-  int64_t bytes = 0;
-  uLong digest = adler32(0, nullptr, 0);  // of the stream, to compare streams without keeping them
-
- private:
-  const std::string& file_;
-  std::vector<uint8_t> out_;
-  z_stream z_{};
-  size_t inflated = 0;
-  bool intact = true;
-  bool ended = false;
+  std::vector<uint8_t> bytes;
 };
+
+// Plain zlib inflate: the stream ends where its bytes do, with the file and its checksum.
+bool InflatesTo(const std::vector<uint8_t>& stream, const std::string& file) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::vector<uint8_t> out(1 << 20);
+  size_t inflated = 0;
+  bool same = true;
+  int rc;
+  do {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    size_t got = out.size() - z.avail_out;
+    same = same && inflated + got <= file.size() &&
+           std::memcmp(out.data(), file.data() + inflated, got) == 0;
+    inflated += got;
+  } while (rc == Z_OK && same);
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return same && whole && inflated == file.size();
+}
 
 // Counts the bytes of a stream and takes its checksum.
 class CountingSink : public kbp::ByteSink {
@@ -165,51 +190,76 @@ const char* Arg(int argc, char** argv, const char* name, const char* fallback) {
 int main(int argc, char** argv) {
   const size_t megabytes = static_cast<size_t>(std::atoi(Arg(argc, argv, "--mb", "400")));
   const size_t workers = static_cast<size_t>(std::atoi(Arg(argc, argv, "--workers", "2")));
-  if (megabytes == 0 || workers == 0) {
-    std::fprintf(stderr, "usage: piece_bench [--mb N] [--workers N]\n");
+  const int rounds = std::atoi(Arg(argc, argv, "--rounds", "1"));
+  if (megabytes == 0 || workers == 0 || rounds < 1) {
+    std::fprintf(stderr, "usage: piece_bench [--mb N] [--workers N] [--rounds N]\n");
     return 2;
   }
   const double mib = 1024.0 * 1024.0;
   kbptest::Random r{777};
   const std::string file = kbptest::Mixed(megabytes << 20, r);
   const kbp::PiecePlan plan(static_cast<int64_t>(file.size()));
-  std::printf("file              %.1f MB of mixed data; %lld pieces of %zu bytes\n",
+  if (!plan.Pieced()) {
+    std::fprintf(stderr, "a file of %zu MiB is deflated whole: give at least %lld\n", megabytes,
+                 static_cast<long long>(kbp::kPiecedFileThreshold >> 20));
+    return 2;
+  }
+  std::printf("file               %.1f MB of mixed data; %lld pieces of %zu bytes\n",
               file.size() / mib, static_cast<long long>(plan.Count()), plan.PieceSize());
 
   kbp::MemorySource source(file.data(), file.size());
-  kbp::FileDeflateResult result;
-  // Plain: the one-stream deflater over the whole file (a threshold no file reaches).
-  CountingSink plainSink;
-  double t0 = Seconds();
-  kbp::DeflateFile(source, static_cast<int64_t>(file.size()), plainSink, nullptr, &result,
-                   kbp::PieceLayout{INT64_MAX, kbp::kPieceSize});
-  const double plainSeconds = Seconds() - t0;
-  std::printf("plain zlib -9     %6.1f s  %6.2f MB/s  %lld bytes (one core)\n", plainSeconds,
-              file.size() / mib / plainSeconds, static_cast<long long>(plainSink.bytes));
+  const int64_t size = static_cast<int64_t>(file.size());
+  auto deflate = [&](kbp::ByteSink& sink, kbp::PieceLayout layout) {
+    kbp::FileDeflateResult result;
+    return kbp::DeflateFile(source, size, sink, nullptr, &result, layout) == kbp::Error::None;
+  };
+  const std::string manyName = "pieces, " + std::to_string(workers) + " workers";
+  // The three in turns, round after round, so that a busy spell of the machine does not fall on
+  // one of them alone; the fastest round of each counts.
+  Timing plain, one, many;
+  CountingSink plainSink, oneSink;
+  KeepingSink manySink;
+  bool ok = true;
+  for (int round = 1; round <= rounds; ++round) {
+    std::printf("round %d\n", round);
+    CountingSink plainRound, oneRound;
+    KeepingSink manyRound;
+    manyRound.bytes.reserve(file.size());
+    // Plain: the one-stream deflater over the whole file (a threshold no file reaches).
+    const Timing p = Timing::Of(
+        [&] { ok &= deflate(plainRound, kbp::PieceLayout{INT64_MAX, kbp::kPieceSize}); });
+    p.Print("plain zlib -9", file, plainRound.bytes);
+    const Timing o = Timing::Of([&] { ok &= deflate(oneRound, kbp::PieceLayout()); });
+    o.Print("pieces, 1 worker", file, oneRound.bytes);
+    const Timing m = Timing::Of([&] { ok &= DeflateOnWorkers(file, workers, manyRound); });
+    m.Print(manyName.c_str(), file, static_cast<int64_t>(manyRound.bytes.size()));
+    if (round == 1 || p.wall < plain.wall) plain = p;
+    if (round == 1 || o.wall < one.wall) one = o;
+    if (round == 1 || m.wall < many.wall) many = m;
+    plainSink = plainRound;
+    oneSink = oneRound;
+    manySink.bytes.swap(manyRound.bytes);
+  }
 
-  CountingSink oneSink;
-  t0 = Seconds();
-  kbp::DeflateFile(source, static_cast<int64_t>(file.size()), oneSink, nullptr, &result);
-  const double oneSeconds = Seconds() - t0;
   auto againstPlain = [&](int64_t bytes) {
     return (double(bytes) / double(plainSink.bytes) - 1.0) * 100.0;
   };
-  std::printf("pieces, 1 worker  %6.1f s  %6.2f MB/s  %lld bytes  time %.3f of plain, size "
-              "%+.3f %%\n", oneSeconds, file.size() / mib / oneSeconds,
-              static_cast<long long>(oneSink.bytes), oneSeconds / plainSeconds,
-              againstPlain(oneSink.bytes));
-
-  CheckingSink manySink(file);
-  t0 = Seconds();
-  const bool ok = DeflateOnWorkers(file, workers, manySink);
-  const double manySeconds = Seconds() - t0;
-  std::printf("pieces, %zu workers %5.1f s  %6.2f MB/s  %lld bytes  time %.3f of plain (goal "
-              "<= 0.55 on two cores), size %+.3f %%\n", workers, manySeconds,
-              file.size() / mib / manySeconds, static_cast<long long>(manySink.bytes),
-              manySeconds / plainSeconds, againstPlain(manySink.bytes));
-  const bool same = ok && manySink.bytes == oneSink.bytes && manySink.digest == oneSink.digest;
-  std::printf("check             %s; %s\n",
+  std::printf("\ntime against plain %.3f on 1 worker, %.3f on %zu workers (goal <= 0.55 on two "
+              "cores; fastest of %d rounds)\n", one.wall / plain.wall, many.wall / plain.wall,
+              workers, rounds);
+#ifndef _WIN32
+  std::printf("processor time     %.3f of plain on 1 worker, %.3f on %zu workers\n",
+              one.processor / plain.processor, many.processor / plain.processor, workers);
+#endif
+  std::printf("size against plain %+.4f %% (%+lld bytes)\n", againstPlain(oneSink.bytes),
+              static_cast<long long>(oneSink.bytes - plainSink.bytes));
+  const bool same =
+      static_cast<int64_t>(manySink.bytes.size()) == oneSink.bytes &&
+      adler32(adler32(0, nullptr, 0), manySink.bytes.data(), uInt(manySink.bytes.size())) ==
+          oneSink.digest;
+  const bool inflates = InflatesTo(manySink.bytes, file);
+  std::printf("check              %s; %s\n",
               same ? "the same stream on 1 and on several workers" : "streams DIFFER",
-              manySink.Intact() ? "it inflates to the file" : "it does NOT inflate to the file");
-  return same && manySink.Intact() ? 0 : 1;
+              inflates ? "it inflates to the file" : "it does NOT inflate to the file");
+  return ok && same && inflates ? 0 : 1;
 }
