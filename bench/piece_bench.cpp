@@ -195,6 +195,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: piece_bench [--mb N] [--workers N] [--rounds N]\n");
     return 2;
   }
+  // A line at a time, also into a file or a pipe, so that a long run shows how far it is.
+  std::setvbuf(stdout, nullptr, _IOLBF, 1 << 12);
   const double mib = 1024.0 * 1024.0;
   kbptest::Random r{777};
   const std::string file = kbptest::Mixed(megabytes << 20, r);

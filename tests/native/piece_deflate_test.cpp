@@ -168,7 +168,7 @@ TEST(PieceDeflate, RoundTripsAroundThresholdAndPieceSize) {
   }
 }
 
-TEST(PieceDeflate, PiecesEndOnASyncFlushButTheLastAndCarryTheirChecksum) {
+TEST(PieceDeflate, PiecesEndOnASyncFlushButTheLastAndCarryTheirChecksumAndDictionary) {
   const std::string data = TextData(5 * 40000 + 999, 7);
   PiecePlan plan(static_cast<int64_t>(data.size()), kSmall);
   ASSERT_EQ(plan.Count(), 6);
@@ -187,6 +187,14 @@ TEST(PieceDeflate, PiecesEndOnASyncFlushButTheLastAndCarryTheirChecksum) {
     const bool endsOnSyncFlush =
         std::equal(kSyncMarker, kSyncMarker + 4, piece.bytes.data() + piece.bytes.size() - 4);
     EXPECT_EQ(endsOnSyncFlush, !plan.IsLast(k));
+    // Given all the bytes in front of it, a piece takes the last 32 KiB as its dictionary.
+    DeflatedPiece direct;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    ASSERT_EQ(deflater.Deflate(k, bytes, size_t(plan.Start(k)), bytes + plan.Start(k),
+                               plan.Size(k), plan.IsLast(k), &direct),
+              Error::None);
+    EXPECT_TRUE(std::equal(direct.bytes.data(), direct.bytes.data() + direct.bytes.size(),
+                           piece.bytes.data(), piece.bytes.data() + piece.bytes.size()));
   }
 }
 
