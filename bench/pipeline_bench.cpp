@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "archiver/entries/FindAllFiles.h"
+#include "MixedData.h"
 #include "win32/Text.h"
 #include "TestFiles.h"
 #include "archiver/text/Messages.h"
@@ -47,68 +48,10 @@ namespace {
 
 // ---- Corpus ----
 
-struct Random {
-  uint64_t state;
-  uint32_t Next() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state >> 33);
-  }
-};
-
-std::vector<std::string> MakeVocabulary(Random& r) {
-  std::vector<std::string> words;
-  for (int i = 0; i < 400; ++i) {
-    std::string w;
-    int n = 2 + r.Next() % 9;
-    for (int k = 0; k < n; ++k) w += static_cast<char>('a' + r.Next() % 26);
-    words.push_back(w);
-  }
-  return words;
-}
-
-std::string Text(size_t size, Random& r) {
-  static Random vr{42};
-  static const std::vector<std::string> vocabulary = MakeVocabulary(vr);
-  std::string s;
-  s.reserve(size + 32);
-  while (s.size() < size) {
-    uint32_t x = r.Next();
-    // A skewed choice of words, so that some are frequent.
-    size_t i = (x % 400) * ((x >> 9) % 400) / 400;
-    s += vocabulary[i];
-    switch ((x >> 18) % 16) {
-      case 0: s += ". "; break;
-      case 1: s += ", "; break;
-      case 2: s += "\r\n"; break;
-      case 3: s += " " + std::to_string(r.Next() % 100000) + " "; break;
-      default: s += ' ';
-    }
-  }
-  s.resize(size);
-  return s;
-}
-
-// Records of little-endian numbers that grow slowly, with some noise: compresses about 2:1.
-std::string Records(size_t size, Random& r) {
-  std::string s(size, '\0');
-  uint32_t a = r.Next(), b = 0;
-  for (size_t i = 0; i + 16 <= size; i += 16) {
-    a += r.Next() % 64;
-    b = r.Next();
-    uint32_t words[4] = {a, static_cast<uint32_t>(i), b & 0xFF00FF, 0xDEADBEEF};
-    std::memcpy(&s[i], words, 16);
-  }
-  return s;
-}
-
-std::string Noise(size_t size, Random& r) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i + 4 <= size; i += 4) {
-    uint32_t x = r.Next();
-    std::memcpy(&s[i], &x, 4);
-  }
-  return s;
-}
+using kbptest::Noise;
+using kbptest::Random;
+using kbptest::Records;
+using kbptest::Text;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   win::ForceDirectories(path.substr(0, win::FolderPartLength(path.c_str())).c_str());

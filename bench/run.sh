@@ -7,7 +7,19 @@
 #   bench/run.sh --large [GB]  one file of GB gigabytes (5 by default) of mixed data compressed
 #                              and extracted again: times and peak memory (not part of ./test;
 #                              needs about three times that much free disk)
+#   bench/run.sh --pieces [MB] [ROUNDS]
+#                              one file of MB MiB (400 by default) of mixed data in memory,
+#                              deflated by the core's piece deflater on 1 and 2 workers against
+#                              plain one-core zlib -9 (natively, the core built without the
+#                              sanitizers); ROUNDS (1) turns of the three, the fastest counting
 . "$(dirname "$0")/../tools/common.sh"
+if [ "${1:-}" = --pieces ]; then
+  dir="$KBP_BUILD/native-release"
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKBP_SANITIZE=OFF >/dev/null
+  cmake --build "$dir" -j "$JOBS" --target piece_bench >/dev/null
+  exec "$dir/bench/piece_bench" --mb "${2:-400}" --workers 2 --rounds "${3:-1}"
+fi
 if [ "${1:-}" = --large ]; then
   dir=$(kbp_test_build_dir)
   if [ "$KBP_TEST_ARCH" = i686 ]; then kbp_build_windows i686 "$dir" ON; else kbp_build_for_tests; fi >/dev/null
