@@ -163,8 +163,6 @@ class Run {
 
   // One worker per processor, at most `rows` (at least one); `requested` > 0 overrides.
   static size_t ChooseWorkerCount(size_t requested, size_t rows);
-  // The number of workers Start decided on (0 before Start); fixed before the first one runs.
-  size_t PlannedWorkers() const { return planned_; }
 
  protected:
   struct Limits {
@@ -174,6 +172,8 @@ class Run {
   // `rows` rows to start with; `rowsMayGrow`: rows may be added (AddRows) until the head has
   // passed the last one. `workers`: as ChooseWorkerCount's `requested`.
   Run(size_t rows, bool rowsMayGrow, Limits limits, size_t workers);
+  // The number of workers Start decided on; set before the first one runs.
+  size_t PlannedWorkers() const { return planned_; }
 
   // What a worker does with one claimed row, the run's lock not held. `memoryToSpare` tells
   // whether rows done ahead of the head keep less than maxAheadBytes in memory. Returns what the
