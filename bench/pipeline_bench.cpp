@@ -1,7 +1,7 @@
 // Benchmark of the compression and extraction runs against plain zlib over the same files.
 //
 //   pipeline_bench [--corpus DIR] [--scale S] [--zip-size BYTES] [--unzip-seconds S]
-//                  [--extract-rounds N] [--workers N] [--generate-only]
+//                  [--extract-rounds N] [--workers N] [--one-file MB] [--generate-only]
 //   pipeline_bench --large GB [--work DIR]
 //
 // The corpus (about 330 MB at scale 1: text, binary records, already-compressed data, many
@@ -16,9 +16,16 @@
 // (3), the figures from the fastest round of each. bench/run.sh passes the size of `zip -9 -r`
 // of the same tree and the time `unzip` took for it.
 //
-// --large GB writes one file of GB gigabytes of mixed data (text, records, noise in turns),
-// compresses it and extracts it again through the runs, compares the result with the file and
-// prints the times and the peak working set.
+// Then one file: a file of MB megabytes (400 unless --one-file says otherwise; 0 leaves it out)
+// of mixed data (kbptest::Mixed: text, records and noise in turns of a million bytes) is
+// compressed through a CompressRun, whose workers share its pieces, and with plain zlib at
+// level 9 on one core (read in the same 102400-byte chunks, written as it comes) in the same
+// process; the benchmark prints both times and their ratio, by the clock and by processor time,
+// the file's block against plain zlib's stream, and the working set during the run.
+//
+// --large GB writes one file of GB gigabytes of the same mixed data, compresses it and extracts
+// it again through the runs, compares the result with the file and prints the times and the peak
+// working set, then the one-file figures against plain zlib.
 #include <windows.h>
 #include <psapi.h>
 #include <zlib.h>
@@ -31,6 +38,7 @@
 #include <vector>
 
 #include "archiver/entries/FindAllFiles.h"
+#include "MixedData.h"
 #include "win32/Text.h"
 #include "TestFiles.h"
 #include "archiver/text/Messages.h"
@@ -47,68 +55,10 @@ namespace {
 
 // ---- Corpus ----
 
-struct Random {
-  uint64_t state;
-  uint32_t Next() {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state >> 33);
-  }
-};
-
-std::vector<std::string> MakeVocabulary(Random& r) {
-  std::vector<std::string> words;
-  for (int i = 0; i < 400; ++i) {
-    std::string w;
-    int n = 2 + r.Next() % 9;
-    for (int k = 0; k < n; ++k) w += static_cast<char>('a' + r.Next() % 26);
-    words.push_back(w);
-  }
-  return words;
-}
-
-std::string Text(size_t size, Random& r) {
-  static Random vr{42};
-  static const std::vector<std::string> vocabulary = MakeVocabulary(vr);
-  std::string s;
-  s.reserve(size + 32);
-  while (s.size() < size) {
-    uint32_t x = r.Next();
-    // A skewed choice of words, so that some are frequent.
-    size_t i = (x % 400) * ((x >> 9) % 400) / 400;
-    s += vocabulary[i];
-    switch ((x >> 18) % 16) {
-      case 0: s += ". "; break;
-      case 1: s += ", "; break;
-      case 2: s += "\r\n"; break;
-      case 3: s += " " + std::to_string(r.Next() % 100000) + " "; break;
-      default: s += ' ';
-    }
-  }
-  s.resize(size);
-  return s;
-}
-
-// Records of little-endian numbers that grow slowly, with some noise: compresses about 2:1.
-std::string Records(size_t size, Random& r) {
-  std::string s(size, '\0');
-  uint32_t a = r.Next(), b = 0;
-  for (size_t i = 0; i + 16 <= size; i += 16) {
-    a += r.Next() % 64;
-    b = r.Next();
-    uint32_t words[4] = {a, static_cast<uint32_t>(i), b & 0xFF00FF, 0xDEADBEEF};
-    std::memcpy(&s[i], words, 16);
-  }
-  return s;
-}
-
-std::string Noise(size_t size, Random& r) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i + 4 <= size; i += 4) {
-    uint32_t x = r.Next();
-    std::memcpy(&s[i], &x, 4);
-  }
-  return s;
-}
+using kbptest::Noise;
+using kbptest::Random;
+using kbptest::Records;
+using kbptest::Text;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   win::ForceDirectories(path.substr(0, win::FolderPartLength(path.c_str())).c_str());
@@ -383,6 +333,167 @@ PlainResult PlainInflate(const std::string& archivePath, const std::string& outD
   return result;
 }
 
+// ---- One file ----
+
+// Writes `size` bytes of kbptest::Mixed's data for `seed`, a turn at a time, so that a file of
+// any size is made in little memory.
+bool WriteMixedFile(const std::string& path, uint64_t size, uint64_t seed) {
+  const size_t turn = 1000000;  // as kbptest::Mixed
+  Random r{seed};
+  win::File f = win::File::Create(path.c_str());
+  if (!f.valid()) return false;
+  uint64_t done = 0;
+  for (int i = 0; done < size; ++i) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(turn, size - done));
+    std::string piece = i % 3 == 0 ? Text(n, r) : i % 3 == 1 ? Records(n, r) : Noise(n, r);
+    if (!f.Write(piece.data(), n)) return false;
+    done += n;
+  }
+  return true;
+}
+
+// zlib level 9 over one file on one core, read in the run's 102400-byte chunks and written out
+// in 65536-byte pieces as it comes: the baseline of the one-file figures.
+PlainResult PlainZlibStreamed(const std::string& path, const std::string& outPath) {
+  PlainResult result;
+  double start = Seconds();
+  double cpuStart = ProcessCpuSeconds();
+  win::File in = win::File::OpenRead(path.c_str());
+  win::File out = win::File::Create(outPath.c_str());
+  int64_t left = in.Size();
+  std::vector<unsigned char> chunk(kbp::kChunkSize), piece(65536);
+  z_stream z{};
+  deflateInit(&z, 9);
+  int flush = Z_NO_FLUSH;
+  do {
+    size_t n = left < static_cast<int64_t>(chunk.size()) ? static_cast<size_t>(left) : chunk.size();
+    if (n > 0 && !in.Read(chunk.data(), n)) std::fprintf(stderr, "read %s\n", path.c_str());
+    left -= static_cast<int64_t>(n);
+    flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
+    z.next_in = chunk.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      deflate(&z, flush);
+      size_t produced = piece.size() - z.avail_out;
+      out.Write(piece.data(), produced);
+      result.output += produced;
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  result.seconds = Seconds() - start;
+  result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+  return result;
+}
+
+// The largest working set seen while it lives, looked at every 20 ms by a thread of its own (the
+// process's peak also holds whatever ran before).
+class WorkingSetSampler {
+ public:
+  WorkingSetSampler() : stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    peak_ = WorkingSetMB();
+    thread_ = ::CreateThread(nullptr, 0, &Main, this, 0, nullptr);
+  }
+  ~WorkingSetSampler() { Stop(); }
+  double Stop() {
+    if (thread_) {
+      ::SetEvent(stop_);
+      ::WaitForSingleObject(thread_, INFINITE);
+      ::CloseHandle(thread_);
+      ::CloseHandle(stop_);
+      thread_ = nullptr;
+    }
+    return peak_;
+  }
+
+ private:
+  static DWORD WINAPI Main(void* self) {
+    auto* s = static_cast<WorkingSetSampler*>(self);
+    for (;;) {
+      s->peak_ = std::max(s->peak_, WorkingSetMB());
+      if (::WaitForSingleObject(s->stop_, 20) != WAIT_TIMEOUT) return 0;
+    }
+  }
+  HANDLE stop_;
+  HANDLE thread_ = nullptr;
+  double peak_ = 0;
+};
+
+// The stored size of the archive's first FILE entry, or -1.
+int64_t FirstBlockSize(const std::wstring& archivePath) {
+  win::File archive = win::File::OpenRead(archivePath.c_str());
+  win::FileSource src(archive);
+  kbp::IndexLocation where;
+  kbp::ByteBuffer text;
+  if (kbp::LocateIndex(src, kbp::Layout::Plain, &where) != kbp::Error::None ||
+      kbp::ReadIndexText(src, where, &text) != kbp::Error::None)
+    return -1;
+  kbp::LineReader lines(text);
+  kbp::Span line;
+  while (lines.Next(&line)) {
+    kbp::IndexEntry e;
+    if (kbp::ParseIndexLine(line, &e) == kbp::Error::None && e.kind == kbp::EntryKind::File)
+      return e.stored;
+  }
+  return -1;
+}
+
+struct OneFileRun {
+  RunResult run;
+  bool completed = false;
+  int64_t block = -1;     // the file's block in the archive
+  double peakMB = 0;      // the working set during the run
+  double beforeMB = 0;    // and before it
+};
+
+OneFileRun CompressOneFile(const std::string& source, const std::wstring& archivePath,
+                           size_t workers) {
+  OneFileRun r;
+  r.beforeMB = WorkingSetMB();
+  WorkingSetSampler sampler;
+  r.run = Compress(DroppedRows({win::WideOrMarked(source)}), archivePath, workers);
+  r.peakMB = sampler.Stop();
+  r.completed = r.run.boxes.size() == 1 && r.run.boxes[0] == archiver::kTextCompressDone;
+  r.block = FirstBlockSize(archivePath);
+  return r;
+}
+
+void PrintOneFile(uint64_t size, const OneFileRun& c, const PlainResult& plain) {
+  const double mb = 1024.0 * 1024.0;
+  std::printf("one file          %.1f MB of mixed data; run %s, %zu workers\n", size / mb,
+              c.completed ? "completed" : "FAILED", c.run.workers);
+  std::printf("run               %.2f s  %.2f MB/s   (CPU %.2f s)\n", c.run.seconds,
+              size / mb / c.run.seconds, c.run.cpu);
+  std::printf("plain zlib -9     %.2f s  %.2f MB/s   (CPU %.2f s)  one core: read + deflate + write\n",
+              plain.seconds, size / mb / plain.seconds, plain.cpuSeconds);
+  std::printf("run / plain zlib  %.3f of its time by the clock (goal <= 0.55 on 2 cores), "
+              "%.3f by CPU time\n",
+              c.run.seconds / plain.seconds, c.run.cpu / plain.cpuSeconds);
+  std::printf("block size        %lld bytes, plain zlib -9 %llu bytes: %+.3f %% (goal < 0.5 %%)\n",
+              static_cast<long long>(c.block), static_cast<unsigned long long>(plain.output),
+              (double(c.block) / double(plain.output) - 1.0) * 100.0);
+  std::printf("working set       %.1f MB at most during the run (%.1f MB before)\n", c.peakMB,
+              c.beforeMB);
+}
+
+// The default run's one-file case: a file of `megabytes` through the run and plain zlib.
+bool OneFile(double megabytes, const std::string& workDir, size_t workers) {
+  kbptest::RemoveTree(workDir);
+  win::ForceDirectories(workDir.c_str());
+  const std::string source = workDir + "\\one.dat";
+  const uint64_t size = static_cast<uint64_t>(megabytes * 1024 * 1024);
+  if (!WriteMixedFile(source, size, 4242)) {
+    std::printf("cannot write %s\n", source.c_str());
+    return false;
+  }
+  OneFileRun c = CompressOneFile(source, win::WideOrMarked(workDir + "\\one.kbp"), workers);
+  PlainResult plain = PlainZlibStreamed(source, workDir + "\\plain.bin");
+  PrintOneFile(size, c, plain);
+  kbptest::RemoveTree(workDir);
+  return c.completed;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   win::File fa = win::File::OpenRead(a.c_str()), fb = win::File::OpenRead(b.c_str());
   if (!fa.valid() || !fb.valid() || fa.Size() != fb.Size()) return false;
@@ -417,24 +528,14 @@ int Large(double gigabytes, const std::string& workDir, size_t workers) {
   win::ForceDirectories((workDir + "\\out").c_str());
   const std::string source = workDir + "\\in\\large.dat";
   const uint64_t size = static_cast<uint64_t>(gigabytes * 1024 * mb);
-  {
-    // Text, records and noise in turns, a megabyte each, written as it is made.
-    Random r{777};
-    win::File f = win::File::Create(source.c_str());
-    uint64_t done = 0;
-    for (int i = 0; done < size; ++i) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(1 << 20, size - done));
-      std::string piece = i % 3 == 0 ? Text(n, r) : i % 3 == 1 ? Records(n, r) : Noise(n, r);
-      if (!f.Write(piece.data(), n)) {
-        std::printf("cannot write %s\n", source.c_str());
-        return 1;
-      }
-      done += n;
-    }
+  if (!WriteMixedFile(source, size, 777)) {
+    std::printf("cannot write %s\n", source.c_str());
+    return 1;
   }
   double before = WorkingSetMB();
   const std::wstring archivePath = win::WideOrMarked(workDir + "\\large.kbp");
-  RunResult c = Compress(DroppedRows({win::WideOrMarked(source)}), archivePath, workers);
+  OneFileRun one = CompressOneFile(source, archivePath, workers);
+  const RunResult& c = one.run;
   double peakCompress = PeakWorkingSetMB();
   RunResult x = Extract(archivePath, win::WideOrMarked(workDir + "\\out\\"), workers);
   double peak = PeakWorkingSetMB();
@@ -454,8 +555,11 @@ int Large(double gigabytes, const std::string& workDir, size_t workers) {
               same ? "identical to the file" : "DIFFERS from the file");
   std::printf("peak working set  %.1f MB after compression, %.1f MB after extraction "
               "(%.1f MB before)\n", peakCompress, peak, before);
+  PlainResult plain = PlainZlibStreamed(source, workDir + "\\plain.bin");
+  std::printf("\n");
+  PrintOneFile(size, one, plain);
   kbptest::RemoveTree(workDir);
-  return same ? 0 : 1;
+  return same && one.completed ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
@@ -614,5 +718,12 @@ int main(int argc, char** argv) {
     std::printf("unzip (native)    %.2f s  %.2f MB/s; run / unzip = %.3f\n", unzipSeconds,
                 total / mb / unzipSeconds, unzipSeconds / extract.seconds);
   }
-  return done && extracted && same == checked ? 0 : 1;
+  bool oneFile = true;
+  const double oneFileMB = std::atof(Arg(argc, argv, "--one-file", "400").c_str());
+  if (oneFileMB > 0) {
+    std::printf("\n");
+    std::fflush(stdout);
+    oneFile = OneFile(oneFileMB, std::string(temp) + "kbp-bench-one-file", workers);
+  }
+  return done && extracted && same == checked && oneFile ? 0 : 1;
 }

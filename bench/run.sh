@@ -3,11 +3,26 @@
 # (deterministic), zips the same tree natively with `zip -9 -r` for the size comparison, times
 # `unzip` of that zip, and runs the benchmark, which prints its figures.
 #
-#   bench/run.sh [scale]       scale 1 (default) is a corpus of about 330 MB; 0.1 is quick
+#   bench/run.sh [scale]       scale 1 (default) is a corpus of about 330 MB; 0.1 is quick;
+#                              then one file of 400 MB of mixed data through the run against
+#                              plain one-core zlib -9 (times, their ratio, the size cost)
 #   bench/run.sh --large [GB]  one file of GB gigabytes (5 by default) of mixed data compressed
-#                              and extracted again: times and peak memory (not part of ./test;
-#                              needs about three times that much free disk)
+#                              and extracted again: times and peak memory, then the same
+#                              one-file figures (not part of ./test; needs about three times
+#                              that much free disk)
+#   bench/run.sh --pieces [MB] [ROUNDS]
+#                              one file of MB MiB (400 by default) of mixed data in memory,
+#                              deflated by the core's piece deflater on 1 and 2 workers against
+#                              plain one-core zlib -9 (natively, the core built without the
+#                              sanitizers); ROUNDS (1) turns of the three, the fastest counting
 . "$(dirname "$0")/../tools/common.sh"
+if [ "${1:-}" = --pieces ]; then
+  dir="$KBP_BUILD/native-release"
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKBP_SANITIZE=OFF >/dev/null
+  cmake --build "$dir" -j "$JOBS" --target piece_bench >/dev/null
+  exec "$dir/bench/piece_bench" --mb "${2:-400}" --workers 2 --rounds "${3:-1}"
+fi
 if [ "${1:-}" = --large ]; then
   dir=$(kbp_test_build_dir)
   if [ "$KBP_TEST_ARCH" = i686 ]; then kbp_build_windows i686 "$dir" ON; else kbp_build_for_tests; fi >/dev/null

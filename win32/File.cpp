@@ -136,6 +136,30 @@ bool File::Read(void* dst, size_t n) const {
   return true;
 }
 
+bool File::SharedReadAt(int64_t pos, void* dst, size_t n) const {
+  if (pos < 0) {
+    ::SetLastError(ERROR_NEGATIVE_SEEK);
+    return false;
+  }
+  auto* p = static_cast<char*>(dst);
+  while (n > 0) {
+    DWORD want = n < kMaxTransfer ? static_cast<DWORD>(n) : kMaxTransfer;
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(pos));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(pos) >> 32);
+    if (!::ReadFile(h_.get(), p, want, &got, &at)) return false;
+    if (got == 0) {
+      ::SetLastError(ERROR_HANDLE_EOF);
+      return false;
+    }
+    p += got;
+    n -= got;
+    pos += got;
+  }
+  return true;
+}
+
 bool File::Write(const void* src, size_t n) const {
   auto* p = static_cast<const char*>(src);
   while (n > 0) {

@@ -48,7 +48,11 @@ class File {
   // Reads or writes exactly n bytes at the current position.
   bool Read(void* dst, size_t n) const;
   bool Write(const void* src, size_t n) const;
+  // Moves the file's position: one thread at a time.
   bool ReadAt(int64_t pos, void* dst, size_t n) const { return Seek(pos) && Read(dst, n); }
+  // Reads exactly n bytes at `pos`, each read naming its own position (ReadFile with an
+  // OVERLAPPED offset), so that several threads may read one handle at once.
+  bool SharedReadAt(int64_t pos, void* dst, size_t n) const;
   // Gives the open file the name `path` on the same volume; with `replace` a file of that name
   // is replaced, else the call fails with ERROR_ALREADY_EXISTS. For files from CreateNew.
   bool Rename(const wchar_t* path, bool replace) const;

@@ -110,16 +110,20 @@ CompressRun::Row& CompressRun::RowAt(size_t index) {
   return *rows_[index];
 }
 
+struct CompressRun::WorkerTools {
+  kbp::EntryDeflater whole;
+  std::vector<char> chunk = std::vector<char>(kbp::kChunkSize);
+  kbp::PieceDeflater pieces;
+};
+
 void CompressRun::WorkerMain() {
-  kbp::EntryDeflater deflater;
-  std::vector<char> piece(kbp::kChunkSize);
-  WorkRows([&](size_t index, bool memoryToSpare) {
-    return CompressRow(index, memoryToSpare, deflater, piece);
-  });
+  WorkerTools tools;
+  WorkRows(
+      [&](size_t index, bool memoryToSpare) { return CompressRow(index, memoryToSpare, tools); },
+      [&] { HelpWithPieces(tools.pieces); });
 }
 
-size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, kbp::EntryDeflater& deflater,
-                                std::vector<char>& piece) {
+size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, WorkerTools& tools) {
   Row* row = &RowAt(index);
   const std::wstring& source = row->entry.source;
   if (row->entry.folder) return 0;  // a folder line
@@ -139,38 +143,13 @@ size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, kbp::EntryDefl
   row->spill = std::make_unique<Spill>(settings_.archivePath + L"." + std::to_wstring(index),
                                        memoryToSpare ? Spill::kMemoryBytes : 0);
   HeadSink sink(*this, index, *row);
-  RowObserver observer(*this, index, total);
-  kbp::Error error = deflater.Start(&sink, &observer);
-  DWORD readError = 0;
-  bool cancelled = false;
-  float ratio = 0;
-  if (error == kbp::Error::None) {
-    // A look at the cancel flag before every piece, the last one and the single empty piece of
-    // an empty file included.
-    int64_t done = 0;
-    for (;;) {
-      if (CancelRequested()) {
-        cancelled = true;
-        break;
-      }
-      size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
-                     ? static_cast<size_t>(total - done) : kbp::kChunkSize;
-      if (n > 0 && !file.Read(piece.data(), n)) {
-        readError = LastErrorOr(ERROR_READ_FAULT);
-        break;
-      }
-      error = deflater.Feed(piece.data(), n);
-      if (error != kbp::Error::None) break;
-      done += static_cast<int64_t>(n);
-      if (done >= total) break;
-    }
-  }
-  if (!cancelled && !readError && error == kbp::Error::None) {
-    ratio = deflater.Rate();
-    error = deflater.Finish();
-  }
+  const kbp::PiecePlan plan(total);
+  const PiecedFile::ReadCheck readCheck = ReadCheckFor(source);
+  Deflated result =
+      plan.Pieced() ? DeflatePieces(index, std::move(file), plan, sink, readCheck, tools.pieces)
+                    : DeflateWhole(index, file, total, sink, readCheck, tools);
 
-  if (cancelled || readError || error != kbp::Error::None) {
+  if (result.cancelled || result.readError || result.error != kbp::Error::None) {
     // Nothing of this block stays in the archive.
     if (row->direct) {
       archiveEnd_ = row->offset;
@@ -178,25 +157,69 @@ size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, kbp::EntryDefl
         Fail(CannotWriteText(ShownPath(settings_.archivePath), ::GetLastError()));
     }
     row->spill.reset();
-    if (readError) {
+    if (result.readError) {
       row->leftOut = true;
       row->file = false;
-      row->message = CannotReadText(ShownPath(source), readError);
+      row->message = CannotReadText(ShownPath(source), result.readError);
     } else {
       row->stopped = true;
-      if (error == kbp::Error::Io) {
+      if (result.error == kbp::Error::Io) {
         Fail(CannotWriteText(ShownPath(settings_.archivePath),
                              sink.error() ? sink.error() : ERROR_WRITE_FAULT));
-      } else if (error != kbp::Error::None) {
-        Fail(CoreErrorText(error, ShownPath(source)));
+      } else if (result.error != kbp::Error::None) {
+        Fail(CoreErrorText(result.error, ShownPath(source)));
       }
     }
     return 0;
   }
   row->size = total;
-  row->stored = deflater.Produced();
-  row->ratio = FormatRatio(ratio);
+  row->stored = result.stored;
+  row->ratio = FormatRatio(result.ratio);
   return row->spill ? row->spill->MemoryBytes() : 0;
+}
+
+CompressRun::Deflated CompressRun::DeflateWhole(size_t index, const win::File& file,
+                                                int64_t total, kbp::ByteSink& sink,
+                                                const PiecedFile::ReadCheck& readCheck,
+                                                WorkerTools& tools) {
+  Deflated result;
+  kbp::EntryDeflater& deflater = tools.whole;
+  RowObserver observer(*this, index, total);
+  result.error = deflater.Start(&sink, &observer);
+  if (result.error != kbp::Error::None) return result;
+  // A look at the cancel flag before every piece, the last one and the single empty piece of
+  // an empty file included.
+  int64_t done = 0;
+  for (;;) {
+    if (CancelRequested()) {
+      result.cancelled = true;
+      return result;
+    }
+    size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
+                   ? static_cast<size_t>(total - done) : kbp::kChunkSize;
+    if (n > 0) {
+      DWORD refused = readCheck ? readCheck(done, n) : 0;
+      if (refused || !file.Read(tools.chunk.data(), n)) {
+        result.readError = refused ? refused : LastErrorOr(ERROR_READ_FAULT);
+        return result;
+      }
+    }
+    result.error = deflater.Feed(tools.chunk.data(), n);
+    if (result.error != kbp::Error::None) return result;
+    done += static_cast<int64_t>(n);
+    if (done >= total) break;
+  }
+  result.ratio = deflater.Rate();
+  result.error = deflater.Finish();
+  result.stored = deflater.Produced();
+  return result;
+}
+
+PiecedFile::ReadCheck CompressRun::ReadCheckFor(const std::wstring& source) const {
+  if (!settings_.readCheck) return nullptr;
+  return [this, source](int64_t position, size_t size) {
+    return settings_.readCheck(source, position, size);
+  };
 }
 
 bool CompressRun::WriteArchive(const void* data, size_t n) {

@@ -13,11 +13,23 @@
 // the self-extractor when one was asked for. The claiming, the head, the token and the limits
 // are Run's (see Run.h); this run says how to compress a row and how to commit it.
 //
+// A large file (one that kbp::PiecePlan pieces: 16 MiB and more) is deflated as 1 MiB pieces
+// that every worker can help with: its row's worker publishes it as a PiecedFile, which is the
+// run's side work (Run.h), and appends the pieces strictly in order through a kbp::PieceJoiner
+// into the row's output (the archive at the head, else its spill). A worker takes the next piece
+// of a published file before it claims another row and instead of waiting. The pieces' bytes do
+// not depend on who deflates them, so the archive stays the same for any number of workers and
+// each block is the one kbp::DeflateFile writes. Smaller files are one EntryDeflater stream as
+// always. A compression starts one worker per processor even for a single row.
+//
 // Memory: per worker one deflater (about 270 KB), one read piece and at most a megabyte of
 // spill in memory; rows done ahead of the head keep at most kAheadMemory in memory all together,
 // beyond which the rows a worker takes spill to their temporary files from their first byte.
 // At most kMaxAhead rows wait done ahead of the head (each may hold a file open); beyond that
-// workers wait before taking another row.
+// workers wait before taking another row. A worker that deflates pieces also holds a piece
+// deflater (about 270 KB and a piece with its dictionary), and a pieced file keeps at most
+// kPiecesPerWorker pieces per worker handed out beyond the last one appended (each deflated
+// piece about 1 MiB at most).
 #pragma once
 
 #include <windows.h>
@@ -28,10 +40,13 @@
 #include <string>
 #include <vector>
 
+#include "archiver/runs/PiecedFile.h"
 #include "archiver/runs/Run.h"
 #include "archiver/runs/Spill.h"
 #include "archive/IndexCodec.h"
 #include "archive/EntryCodec.h"
+#include "archive/PieceDeflater.h"
+#include "archive/PiecePlan.h"
 #include "win32/File.h"
 
 namespace archiver {
@@ -55,6 +70,10 @@ struct CompressSettings {
   // The write seam: called before each write to the archive with its position and size; a
   // non-zero system error code makes that write fail with it. Tests only.
   std::function<DWORD(int64_t position, size_t size)> writeCheck;
+  // The read seam: called before each read of a source file with the file, the position and
+  // the size; a non-zero system error code makes that read fail with it. Tests only (Wine does
+  // not stop reads of a range locked with LockFile).
+  std::function<DWORD(const std::wstring& source, int64_t position, size_t size)> readCheck;
 };
 
 class CompressRun : public Run {
@@ -62,6 +81,8 @@ class CompressRun : public Run {
   // Rows done ahead of the head keep at most this much output in memory together.
   static constexpr size_t kAheadMemory = 16 << 20;
   static constexpr size_t kMaxAhead = 1024;
+  // Pieces of a large file handed out beyond the last one appended, per worker.
+  static constexpr size_t kPiecesPerWorker = 2;
 
   // Creates the archive (replacing a file of that name); throws AppError when it cannot.
   CompressRun(CompressSettings settings, std::vector<CompressEntry> entries);
@@ -77,12 +98,33 @@ class CompressRun : public Run {
  private:
   struct Row;
   class HeadSink;
+  struct WorkerTools;
+  // What deflating one row's file came to.
+  struct Deflated {
+    bool cancelled = false;
+    DWORD readError = 0;                  // the file could not be read: why
+    kbp::Error error = kbp::Error::None;  // else the deflater's error (Io: the output failed)
+    float ratio = 0;                      // taken before the stream's end
+    int64_t stored = 0;                   // the block's bytes
+  };
 
   void WorkerMain() override;
   // Compresses one row (the source is a file, opened); reports failures into the row. Returns
   // what its spill keeps in memory.
-  size_t CompressRow(size_t index, bool memoryToSpare, kbp::EntryDeflater& deflater,
-                     std::vector<char>& piece);
+  size_t CompressRow(size_t index, bool memoryToSpare, WorkerTools& tools);
+  // A file below the piecing threshold: one EntryDeflater stream, fed in kChunkSize pieces.
+  Deflated DeflateWhole(size_t index, const win::File& file, int64_t total, kbp::ByteSink& sink,
+                        const PiecedFile::ReadCheck& readCheck, WorkerTools& tools);
+  // A file the plan pieces: published for every worker, its pieces appended here in order.
+  Deflated DeflatePieces(size_t index, win::File file, const kbp::PiecePlan& plan,
+                         kbp::ByteSink& sink, const PiecedFile::ReadCheck& readCheck,
+                         kbp::PieceDeflater& deflater);
+  // Side work: one piece of the first published file (in row order) that has one to hand out.
+  void HelpWithPieces(kbp::PieceDeflater& deflater);
+  bool SideWorkWaitingLocked() const override;
+  bool RowsShareWork() const override { return true; }
+  // The read seam for one source file (empty without one).
+  PiecedFile::ReadCheck ReadCheckFor(const std::wstring& source) const;
   // With the token: appends the row's block (unless it was written straight in), records its
   // index line and shows its texts.
   bool CommitHeadRow(size_t index) override;
@@ -98,6 +140,7 @@ class CompressRun : public Run {
   win::File archive_;
 
   std::vector<std::unique_ptr<Row>> rows_;  // grows under the run's lock
+  std::vector<std::shared_ptr<PiecedFile>> pieced_;  // published, under the run's lock
   size_t leftOut_ = 0;                      // files that could not be compressed
   int64_t archiveEnd_ = 0;                  // with the token
   std::unique_ptr<kbp::StringList> index_;  // with the token

@@ -62,7 +62,9 @@ void Run::Start() {
   size_t n;
   {
     Locked hold(lock_);
-    n = ChooseWorkerCount(requestedWorkers_, marks_.size());
+    n = ChooseWorkerCount(requestedWorkers_,
+                          RowsShareWork() ? static_cast<size_t>(-1) : marks_.size());
+    planned_ = n;
     live_ = n;
     // Without rows, and none to come, the run ends as after its last row.
     finished_ = !rowsMayGrow_ && marks_.empty();
@@ -155,24 +157,35 @@ bool Run::AddRows(size_t count, const std::function<void()>& append) {
   return true;
 }
 
-void Run::WorkRows(const RowWork& work) {
+void Run::WorkRows(const RowWork& work, const SideWork& side) {
   for (;;) {
-    size_t row;
-    bool memoryToSpare;
+    size_t row = kNoRow;
+    bool memoryToSpare = false;
+    bool sideWork = false;
     {
       Locked hold(lock_);
-      // With no row left to claim, a worker waits while rows may still come; with rows to
-      // claim, it waits while it would run too far ahead of the head.
+      // Side work comes first. With no row left to claim, a worker waits while rows may still
+      // come; with rows to claim, it waits while it would run too far ahead of the head.
       for (;;) {
         if (StoppingLocked()) break;
+        if (side && SideWorkWaitingLocked()) {
+          sideWork = true;
+          break;
+        }
         bool rowLeft = nextClaim_ < marks_.size();
         if (rowLeft ? ahead_ < limits_.maxAhead : !rowsMayGrow_) break;
-        ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
+        SleepLocked();
       }
-      if (StoppingLocked() || nextClaim_ >= marks_.size()) return;
-      row = nextClaim_++;
-      marks_[row].state = RowState::Working;
-      memoryToSpare = limits_.maxAheadBytes == 0 || aheadBytes_ < limits_.maxAheadBytes;
+      if (!sideWork) {
+        if (StoppingLocked() || nextClaim_ >= marks_.size()) return;
+        row = nextClaim_++;
+        marks_[row].state = RowState::Working;
+        memoryToSpare = limits_.maxAheadBytes == 0 || aheadBytes_ < limits_.maxAheadBytes;
+      }
+    }
+    if (sideWork) {
+      side();
+      continue;
     }
     size_t keeps = work(row, memoryToSpare);
     bool commit = false;

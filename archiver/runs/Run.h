@@ -31,6 +31,14 @@
 // last worker out puts the run's last events. A derived run says only how to work one row
 // (WorkRows' callback) and how to commit the head row (CommitHeadRow).
 //
+// Side work. A row may share its work: a compression's large file is cut into pieces that any
+// worker may deflate (see PiecedFile.h). A worker looks for side work before it claims a row
+// and instead of waiting (no row left, or too far ahead), and does one piece of it at a time
+// (WorkRows' second callback); the derived run says under the run's lock whether there is some
+// (SideWorkWaitingLocked) and wakes the workers when some appears. Side work never waits for
+// anything but the run's lock, so whoever waits for a piece only waits for a worker busy with
+// it.
+//
 // What crosses, and under which lock:
 //   - events (row texts, message and error boxes, the Explorer start, closing the window, the
 //     end of the run): the inbox's queue, under the inbox's lock. The run puts them in row
@@ -45,7 +53,8 @@
 // the run's last event (the workers have nothing left to do) or after Cancel (they stop at their
 // next piece). A worker never waits for the window: Put does not block beyond the lock, and a
 // box open on the window holds no worker. Workers wait for one another only under the run's
-// lock: for a row to claim, or for the head to catch up.
+// lock: for a row to claim, or for the head to catch up, or (a row's worker) for a piece of its
+// row that another worker is deflating.
 //
 // The window polls the inbox with a timer while its run lives (fifty times a second). A timer
 // message comes after painting and input, so the window stays responsive however busy the
@@ -163,15 +172,30 @@ class Run {
   // `rows` rows to start with; `rowsMayGrow`: rows may be added (AddRows) until the head has
   // passed the last one. `workers`: as ChooseWorkerCount's `requested`.
   Run(size_t rows, bool rowsMayGrow, Limits limits, size_t workers);
+  // The number of workers Start decided on; set before the first one runs.
+  size_t PlannedWorkers() const { return planned_; }
 
   // What a worker does with one claimed row, the run's lock not held. `memoryToSpare` tells
   // whether rows done ahead of the head keep less than maxAheadBytes in memory. Returns what the
   // row keeps in memory while it waits ahead of the head.
   using RowWork = std::function<size_t(size_t row, bool memoryToSpare)>;
-  // The body of a worker: claims rows and works them until none is left, commits the head rows
-  // whenever it holds the token. Each derived WorkerMain sets up its own tools and calls this.
-  void WorkRows(const RowWork& work);
+  // What a worker does with one unit of side work, the run's lock not held; it takes the unit
+  // itself (there may be none left by then).
+  using SideWork = std::function<void()>;
+  // The body of a worker: does side work while there is some, claims rows and works them until
+  // none is left, commits the head rows whenever it holds the token. Each derived WorkerMain
+  // sets up its own tools and calls this.
+  void WorkRows(const RowWork& work, const SideWork& side = nullptr);
   virtual void WorkerMain() = 0;
+  // Under the lock: whether side work waits for a worker.
+  virtual bool SideWorkWaitingLocked() const { return false; }
+  // Whether one row may keep every worker busy (its side work): the worker count is then not
+  // bounded by the number of rows.
+  virtual bool RowsShareWork() const { return false; }
+  // Under the lock: waits for a wake-up (WakeWorkers, Cancel, a failure, the token released).
+  void SleepLocked() { ::SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0); }
+  // Wakes every waiting worker; call after changing, under the lock, what they wait for.
+  void WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
   // With the token, the lock not held: commits the head row. False when the run stops there
   // (the row was stopped, or the run failed): the head stays, and the token is given back.
   virtual bool CommitHeadRow(size_t row) = 0;
@@ -233,7 +257,6 @@ class Run {
   bool TakeTokenLocked(size_t row);
   // With the token: commits rows from the head on; the token is given back at its end.
   void AdvanceHead();
-  void WakeWorkers() { ::WakeAllConditionVariable(&wake_); }
   // A worker leaves; the last one out puts the ending.
   void LeaveWorker();
 
@@ -243,6 +266,7 @@ class Run {
   const bool rowsMayGrow_;
   const Limits limits_;
   const size_t requestedWorkers_;
+  size_t planned_ = 0;
   std::vector<win::UniqueHandle> threads_;
   bool joined_ = true;
 

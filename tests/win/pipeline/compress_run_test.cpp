@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CompressRunFixture.h"
 #include "archiver/runs/CompressRun.h"
 #include "archiver/text/FormatByteSize.h"
 #include "archiver/text/Messages.h"
@@ -19,11 +20,6 @@
 namespace test {
 namespace {
 
-using archiver::CompressEntry;
-using archiver::CompressRun;
-using archiver::CompressSettings;
-using archiver::RunEvent;
-
 // 압축하지 못한 파일: and 개
 const char kBytesLeftOut[] =
     "\xbe\xd0\xc3\xe0\xc7\xcf\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc6\xc4\xc0\xcf\x3a\x20";
@@ -32,71 +28,6 @@ const char kBytesPieces[] = "\xb0\xb3";
 const char kBytesExtractDone[] = "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6\x20\xbf\xcf\xb7\xe1";
 const char kBytesNotExtracted[] =
     "\xbe\xd0\xc3\xe0\xc0\xbb\x20\xc7\xae\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc7\xd7\xb8\xf1\x3a\x20";
-
-struct Outcome {
-  std::vector<RunEvent> events;
-  std::vector<int> gauges;
-  int64_t archiveBytes = 0;
-  size_t workers = 0;
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> r;
-    for (const RunEvent& e : events)
-      if (e.kind == RunEvent::Message || e.kind == RunEvent::Error) r.push_back(e.text);
-    return r;
-  }
-  // The rows whose status became "done", in the order the events came.
-  std::vector<size_t> DoneRows() const {
-    std::vector<size_t> r;
-    for (const RunEvent& e : events)
-      if (e.kind == RunEvent::RowText && e.sub == archiver::kSubStatus &&
-          e.text != kBytesCompressing)
-        r.push_back(e.row);
-    return r;
-  }
-  bool Has(RunEvent::Kind kind) const {
-    for (const RunEvent& e : events)
-      if (e.kind == kind) return true;
-    return false;
-  }
-};
-
-class CompressRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tree = std::make_unique<TempTree>();
-    tree->Folder("out");
-  }
-  std::string ArchivePath() { return tree->Path("out\\result.kbp"); }
-  // A row for a file or folder of the tree, captioned with its relative path, listed as what it
-  // is now.
-  CompressEntry Row(const std::string& relative) {
-    std::wstring source = Wide(tree->Path(relative));
-    return {relative, source, "size", win::IsFolder(source.c_str())};
-  }
-  Outcome Compress(std::vector<CompressEntry> rows, size_t workers,
-                   const std::function<void(CompressRun&, const RunEvent&)>& onEvent = nullptr,
-                   const std::function<DWORD(int64_t, size_t)>& writeCheck = nullptr) {
-    CompressSettings settings;
-    settings.archivePath = Wide(ArchivePath());
-    settings.workers = workers;
-    settings.writeCheck = writeCheck;
-    CompressRun run(settings, std::move(rows));
-    run.Start();
-    Outcome out;
-    out.workers = run.WorkerCount();
-    archiver::DriveToEnd(
-        run,
-        [&](const RunEvent& e) {
-          out.events.push_back(e);
-          if (onEvent) onEvent(run, e);
-        },
-        [&](int g) { out.gauges.push_back(g); });
-    out.archiveBytes = run.ArchiveBytes();
-    return out;
-  }
-
-  std::unique_ptr<TempTree> tree;
-};
 
 TEST(RunTexts, EndingsWithACountAreCodePage949Bytes) {
   EXPECT_EQ(archiver::CompressDoneText(0), kBytesCompressDone);

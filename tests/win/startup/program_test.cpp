@@ -11,6 +11,7 @@
 #include "ProgramDriver.h"
 #include "StartupTestSupport.h"
 #include "ArchiveBuilder.h"
+#include "MixedData.h"
 #include "win32/File.h"
 
 namespace test {
@@ -102,6 +103,51 @@ TEST_F(ProgramTest, CompressSwitchOnAFolderWritesTheArchiveReportsStartsExplorer
   EXPECT_EQ(read.entries[0].content, a);
   EXPECT_EQ(read.entries[2].content, "bee");
   EXPECT_GE(EndExplorersStartedBy(run.processId), 1) << "Explorer was not started";
+}
+
+// A large file (deflated in pieces that the workers share: several pieces and a tail) through
+// the program's compression run, and back through its extraction and through the stub.
+TEST_F(ProgramTest, ALargeFileComesBackWholeThroughTheArchiverAndTheStub) {
+  const std::string stub = InstallStub();
+  kbptest::Random random{101};
+  const std::string large = kbptest::Mixed((17u << 20) + 4321, random);
+  tree->File("work\\big\\large.dat", large);
+  tree->File("work\\big\\note.txt", "beside the large file");
+
+  ProgramRun run = Run({"/c", tree->Path("work\\big")});
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(Texts(run), std::vector<std::string>{kBytesCompressDone});
+  EndExplorersStartedBy(run.processId);
+  const std::string archive = ReadFileBytes(tree->Path("work\\big.kbp"));
+  ReadArchive read = ReadArchiveFile(tree->Path("work\\big.kbp"));
+  ASSERT_TRUE(read.ok) << read.problem;
+  ASSERT_EQ(read.entries.size(), 2u);
+  EXPECT_EQ(read.entries[0].path, "big\\large.dat");
+
+  // The archiver extracts beside the archive.
+  tree->File("back\\big.kbp", archive);
+  run = Run({"/d", tree->Path("back\\big.kbp")});
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(Texts(run), std::vector<std::string>{kBytesExtractDone});
+  EndExplorersStartedBy(run.processId);
+  EXPECT_TRUE(ReadFileBytes(tree->Path("back\\big\\large.dat")) == large);
+  EXPECT_EQ(ReadFileBytes(tree->Path("back\\big\\note.txt")), "beside the large file");
+
+  // The stub extracts into its own folder.
+  if (stub.rfind("MZ-stand-in-stub-", 0) == 0) GTEST_SKIP() << "the build made no start.dat";
+  tree->File("stub\\start.exe", stub);
+  SkipWindowManagerWaits("start.exe");
+  kbptest::ChildResult extracted = kbptest::RunChild(
+      Quoted(tree->Path("stub\\start.exe")) + " " + Quoted(tree->Path("work\\big.kbp")),
+      tree->root());
+  ASSERT_TRUE(extracted.started);
+  EXPECT_FALSE(extracted.hung);
+  EXPECT_EQ(extracted.exitCode, 0u);
+  EXPECT_TRUE(extracted.boxes.empty());
+  EXPECT_TRUE(ReadFileBytes(tree->Path("stub\\big\\large.dat")) == large);
+  EXPECT_EQ(ReadFileBytes(tree->Path("stub\\big\\note.txt")), "beside the large file");
 }
 
 TEST_F(ProgramTest, SelfExtractorSwitchWritesTheProgramReportsAndEnds) {

@@ -1,0 +1,58 @@
+// Joining the deflated pieces of one file (PieceDeflater) into the file's entry block: one
+// zlib stream made of the header plain zlib writes at level 9 (78 DA), the pieces' raw deflate
+// data in order, and the Adler-32 of the whole file, combined from the pieces' checksums.
+//
+// The joiner holds no piece: each is written to the sink as it is appended, so whoever appends
+// needs only the pieces that are done ahead of the next one in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ByteSink.h"
+#include "Error.h"
+#include "PieceDeflater.h"
+
+namespace kbp {
+
+// The two header bytes of a zlib stream at level 9 with the default window.
+constexpr uint8_t kZlibHeaderLevel9[2] = {0x78, 0xDA};
+
+// The Adler-32 of two byte sequences one after the other, from the checksums of each and the
+// length of the second.
+uint32_t CombineAdler32(uint32_t first, uint32_t second, int64_t secondLength);
+
+class PieceJoiner {
+ public:
+  explicit PieceJoiner(ByteSink& sink) : sink_(sink) {}
+
+  // Writes the header.
+  Error Start();
+  // Writes the next piece. Pieces come in order, piece 0 first (another index is OutOfRange),
+  // and none after the last one (OutOfRange).
+  Error Append(const DeflatedPiece& piece);
+  // Writes the Adler-32 trailer. When the last piece was not appended (a run stopped early),
+  // an empty final block closes the deflate stream first, so the block is still a whole zlib
+  // stream, of the bytes of the pieces appended.
+  Error Finish();
+
+  // Input bytes of the pieces appended so far.
+  int64_t Consumed() const { return consumed_; }
+  // Bytes written to the sink so far.
+  int64_t Produced() const { return produced_; }
+  // The compression rate in percent, (1 - out / in) * 100 in single precision, out being the
+  // bytes written so far (before Finish: the header and the pieces); 0 before any input.
+  float Rate() const;
+
+ private:
+  Error Write(const void* data, size_t n);
+
+  ByteSink& sink_;
+  int64_t appended_ = 0;  // pieces
+  bool closed_ = false;   // the last piece was appended
+  uint32_t adler_ = 1;    // of the input of the pieces appended
+  int64_t consumed_ = 0;
+  int64_t produced_ = 0;
+};
+
+}  // namespace kbp
