@@ -17,8 +17,10 @@
 #include "archive/ByteBuffer.h"
 #include "archive/DecimalText.h"
 #include "archive/EntryCodec.h"
+#include "archive/FileDeflate.h"
 #include "archive/Format.h"
 #include "posix/Fd.h"
+#include "posix/FileSource.h"
 #include "posix/Signals.h"
 
 namespace kbptool {
@@ -144,8 +146,6 @@ class Job {
 
   void WorkerMain() {
     try {
-      kbp::EntryDeflater deflater;
-      std::vector<uint8_t> piece(kbp::kChunkSize);
       for (;;) {
         size_t i;
         {
@@ -156,7 +156,7 @@ class Job {
           if (StopRequested() || next_ >= rows_.size()) break;
           i = next_++;
         }
-        CompressRow(i, deflater, piece);
+        CompressRow(i);
         AdvanceHead();
       }
     } catch (const std::bad_alloc&) {
@@ -167,7 +167,22 @@ class Job {
     changed_.notify_all();
   }
 
-  void CompressRow(size_t i, kbp::EntryDeflater& deflater, std::vector<uint8_t>& piece) {
+  // The deflate of one file: the stop flag before every chunk or piece, and the progress line.
+  class FileObserver : public kbp::CodecObserver {
+   public:
+    explicit FileObserver(Job& job) : job_(job) {}
+    bool StopRequested() override { return job_.StopRequested(); }
+    void Progress(int64_t consumed) override {
+      job_.console_.Advance(consumed - seen_);
+      seen_ = consumed;
+    }
+
+   private:
+    Job& job_;
+    int64_t seen_ = 0;
+  };
+
+  void CompressRow(size_t i) {
     const GatheredEntry& entry = entries_[i];
     Row& row = *rows_[i];
     if (entry.folder) {
@@ -188,33 +203,29 @@ class Job {
     if (!S_ISREG(st.st_mode)) return Fail(row, entry, "no longer a file");
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
-    RowSink sink(*this, row);
-    if (kbp::Error e = deflater.Start(&sink, nullptr); e != kbp::Error::None) {
-      if (!stop_.exchange(true)) console_.Fail(kExitNoMemory, "out of memory");
-      return;
-    }
-    // Exactly the size the file has now, in the archiver's pieces.
+    // Exactly the size the file has now, cut as the archiver cuts it (a large file in pieces),
+    // so that the block is byte for byte the archiver's.
     const int64_t total = st.st_size;
-    int64_t done = 0;
-    do {
-      if (StopRequested()) return Abandon(row);
-      const size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
-                           ? static_cast<size_t>(total - done)
-                           : kbp::kChunkSize;
-      ssize_t got = posix::ReadFull(file.get(), piece.data(), n);
-      if (got != static_cast<ssize_t>(n))
-        return Fail(row, entry, got < 0 ? std::strerror(errno) : "it became shorter while read");
-      if (deflater.Feed(piece.data(), n) != kbp::Error::None) return Abandon(row);
-      done += static_cast<int64_t>(n);
-      console_.Advance(static_cast<int64_t>(n));
-    } while (done < total);
-    const float rate = deflater.Rate();
-    if (deflater.Finish() != kbp::Error::None) return Abandon(row);
+    RowSink sink(*this, row);
+    FileObserver observer(*this);
+    posix::FileSource source(file.get());
+    kbp::FileDeflateResult deflated;
+    errno = 0;
+    kbp::Error e = kbp::DeflateFile(source, total, sink, &observer, &deflated);
+    if (e == kbp::Error::NoMemory) {
+      if (!stop_.exchange(true)) console_.Fail(kExitNoMemory, "out of memory");
+      return Abandon(row);
+    }
+    // A sink that failed has stopped the run already; anything else that fails is the read.
+    if (e == kbp::Error::Io && !stop_.load())
+      return Fail(row, entry, errno ? std::strerror(errno) : "it became shorter while read");
+    if (e != kbp::Error::None) return Abandon(row);
+    observer.Progress(total);
 
     std::lock_guard<std::mutex> hold(row.lock);
     row.size = total;
-    row.stored = deflater.Produced();
-    row.ratio = kbp::RatioText(rate);
+    row.stored = deflated.produced;
+    row.ratio = kbp::RatioText(deflated.rate);
     row.state = Row::State::Done;
   }
 
