@@ -9,9 +9,11 @@
 // first failure (a read, the deflater) stops the handing out; the owner then gives the row up.
 //
 // Reading: every worker reads through the one handle the owner opened, with positional reads
-// (File::SharedReadAt: each read names its own position, so several threads may read at once),
-// rather than a handle per worker: the file is opened once, so whether the row can be read at
-// all is decided once, at its turn, and others cannot write the file while the run holds it.
+// (File::SharedReadAt: each read names its own position, so several threads may use the handle
+// at once; the system serves the reads of one handle one after the other, which costs nothing
+// beside deflating a piece), rather than a handle per worker: the file is opened once, so
+// whether the row can be read at all is decided once, at its turn, and others cannot write the
+// file while the run holds it.
 //
 // Locking: the methods named ...Locked are called under the run's lock, which also guards the
 // run's list of published files; Deflate runs without it. The owner and every worker holding a
