@@ -67,33 +67,14 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 bool Generate(const std::string& dir, double scale) {
-  Random r{12345};
-  auto mb = [&](double n) { return static_cast<size_t>(n * scale * 1024 * 1024); };
-  bool ok = true;
-  // One large file: text and records in turns.
-  {
-    std::string big;
-    big.reserve(mb(100));
-    while (big.size() < mb(100)) big += (big.size() / mb(1)) % 3 ? Text(mb(1), r) : Records(mb(1), r);
-    big.resize(mb(100));
-    ok = ok && WriteFile(dir + "\\big\\huge.dat", big);
-  }
-  for (int i = 0; i < 30; ++i)
-    ok = ok && WriteFile(dir + "\\text\\doc" + std::to_string(i) + ".txt",
-                         Text(mb(0.5 + (r.Next() % 300) / 100.0), r));
-  for (int i = 0; i < 30; ++i)
-    ok = ok && WriteFile(dir + "\\bin\\table" + std::to_string(i) + ".bin",
-                         Records(mb(0.5 + (r.Next() % 300) / 100.0), r));
-  for (int i = 0; i < 20; ++i)
-    ok = ok && WriteFile(dir + "\\packed\\photo" + std::to_string(i) + ".jpg",
-                         Noise(mb(1.0 + (r.Next() % 400) / 100.0), r));
-  for (int i = 0; i < 800; ++i)
-    ok = ok && WriteFile(dir + "\\small\\d" + std::to_string(i % 7) + "\\note" +
-                             std::to_string(i) + ".txt",
-                         Text(1024 + r.Next() % (40 * 1024), r));
-  win::ForceDirectories((dir + "\\small\\empty").c_str());
-  ok = ok && WriteFile(dir + "\\done.flag", "");
-  return ok;
+  auto windows = [&](std::string rel) {
+    for (char& c : rel)
+      if (c == '/') c = '\\';
+    return dir + "\\" + rel;
+  };
+  return kbptest::GenerateCorpus(
+      scale, [&](const std::string& rel, const std::string& bytes) { return WriteFile(windows(rel), bytes); },
+      [&](const std::string& rel) { win::ForceDirectories(windows(rel).c_str()); });
 }
 
 // ---- Measuring ----

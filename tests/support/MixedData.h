@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,41 @@ inline std::string Mixed(size_t size, Random& r) {
     s += i % 3 == 0 ? Text(n, r) : i % 3 == 1 ? Records(n, r) : Noise(n, r);
   }
   return s;
+}
+
+// The benchmarks' corpus at `scale` (1: about 330 MB): one large file of text and records in
+// turns, text documents, tables of records, photos of noise, 800 small notes and an empty folder.
+// Paths are relative, with '/' between folders; `write` makes a file (and its folders),
+// `makeFolder` a folder. The same bytes on every system, from the same seeds.
+inline bool GenerateCorpus(double scale,
+                           const std::function<bool(const std::string&, const std::string&)>& write,
+                           const std::function<void(const std::string&)>& makeFolder) {
+  Random r{12345};
+  auto mb = [&](double n) { return static_cast<size_t>(n * scale * 1024 * 1024); };
+  bool ok = true;
+  {
+    std::string big;
+    big.reserve(mb(100));
+    while (big.size() < mb(100))
+      big += (big.size() / mb(1)) % 3 ? Text(mb(1), r) : Records(mb(1), r);
+    big.resize(mb(100));
+    ok = ok && write("big/huge.dat", big);
+  }
+  for (int i = 0; i < 30; ++i)
+    ok = ok && write("text/doc" + std::to_string(i) + ".txt",
+                     Text(mb(0.5 + (r.Next() % 300) / 100.0), r));
+  for (int i = 0; i < 30; ++i)
+    ok = ok && write("bin/table" + std::to_string(i) + ".bin",
+                     Records(mb(0.5 + (r.Next() % 300) / 100.0), r));
+  for (int i = 0; i < 20; ++i)
+    ok = ok && write("packed/photo" + std::to_string(i) + ".jpg",
+                     Noise(mb(1.0 + (r.Next() % 400) / 100.0), r));
+  for (int i = 0; i < 800; ++i)
+    ok = ok && write("small/d" + std::to_string(i % 7) + "/note" + std::to_string(i) + ".txt",
+                     Text(1024 + r.Next() % (40 * 1024), r));
+  makeFolder("small/empty");
+  ok = ok && write("done.flag", "");
+  return ok;
 }
 
 }  // namespace kbptest
