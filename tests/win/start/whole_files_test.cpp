@@ -12,7 +12,9 @@
 namespace kbptest {
 namespace {
 
-constexpr uint64_t kBigSize = 256u << 20;
+// Big enough that even on a busy machine the test sees the write half-way: a gigabyte takes the
+// stub a second or more to write.
+constexpr uint64_t kBigSize = uint64_t(1) << 30;
 
 // One entry of kBigSize bytes of 'k', a bomb-shaped block of a few hundred kilobytes.
 std::string BigEntryArchive(const std::string& path) {

@@ -190,7 +190,8 @@ TEST_F(ProgramTest, SelfExtractorWithoutStubReportsAndTheWindowStaysOpen) {
 // their names; a file that was there keeps its content.
 TEST_F(ProgramTest, AKillLeavesNoCutOffFileUnderItsName) {
   InstallStub();
-  const uint64_t big = 256u << 20;
+  // Big enough that even on a busy machine the driver sees the write half-way.
+  const uint64_t big = uint64_t(1) << 30;
   kbptest::ArchiveBuilder a;
   const std::string block = kbptest::DeflateRepeated(big, 'k');
   const int64_t at = a.AppendRaw(block);
