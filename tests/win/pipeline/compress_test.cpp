@@ -412,7 +412,7 @@ TEST_F(CompressTest, FileDeletedDuringTheRunIsReportedAndGetsNoLine) {
 
   form->OnCompressClick();
   ASSERT_TRUE(PumpUntil([&] { return Sub(0, 2) == kBytesCompressing; }));
-  ASSERT_TRUE(DeleteFileA(victim.c_str()));
+  ASSERT_TRUE(DeleteFileW(Wide(victim).c_str()));
   ASSERT_TRUE(WaitForRunEnd());
 
   ASSERT_EQ(seam.shown.size(), 2u);
