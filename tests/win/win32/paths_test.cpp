@@ -5,7 +5,9 @@
 #include <string>
 
 #include "win32/File.h"
+#include "win32/Handle.h"
 #include "win32/Paths.h"
+#include "win32/Text.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ class TempDir : public ::testing::Test {
     std::string s(static_cast<size_t>(f.Size()), '\0');
     EXPECT_TRUE(f.Read(&s[0], s.size()));
     return s;
+  }
+  // A ".part" file left in the folder, looked for through the wide call.
+  bool AnyTemporaryFile() {
+    std::wstring pattern;
+    EXPECT_TRUE(win::FromCp949(dir_ + "*.part", &pattern));
+    WIN32_FIND_DATAW fd;
+    win::FindHandle h(FindFirstFileW(pattern.c_str(), &fd));
+    return h.valid();
   }
   std::string dir_;
 };
@@ -52,10 +62,7 @@ TEST_F(TempDir, SaveFileReplacingReplacesAndLeavesNoTemporaryFile) {
   ASSERT_EQ(win::SaveFileReplacing(target.c_str(), "first", 5), 0u);
   ASSERT_EQ(win::SaveFileReplacing(target.c_str(), "second", 6), 0u);
   EXPECT_EQ(Read(target), "second");
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir_ + "*.part").c_str(), &fd);
-  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  EXPECT_FALSE(AnyTemporaryFile());
 }
 
 TEST_F(TempDir, SaveFileReplacingLeavesAReadOnlyFileAlone) {
@@ -93,10 +100,7 @@ TEST_F(TempDir, SaveFileReplacingThatFailsHalfWayLeavesThingsAsTheyWere) {
 
   EXPECT_FALSE(win::IsFile(fresh.c_str()));
   EXPECT_EQ(Read(existing), "old");
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir_ + "*.part").c_str(), &fd);
-  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  EXPECT_FALSE(AnyTemporaryFile());
 }
 
 TEST_F(TempDir, SaveFileReplacingIntoAMissingFolderFailsCleanly) {
