@@ -62,7 +62,10 @@ class WideFolder : public ::testing::Test {
   void SetUp() override {
     wchar_t base[MAX_PATH + 1];
     ASSERT_TRUE(GetTempPathW(MAX_PATH + 1, base));
-    dir_ = std::wstring(base) + L"kbp-wide-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    // The process id and the time: a folder that an earlier run could not remove (its tree is
+    // deeper than rmdir reaches) is never met again.
+    dir_ = std::wstring(base) + L"kbp-wide-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount64()) + L"\\";
     ASSERT_TRUE(win::ForceDirectories(dir_.c_str()));
   }
   void TearDown() override {
