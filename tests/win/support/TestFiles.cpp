@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
 
 #include "win32/Handle.h"
+#include "win32/Text.h"
 
 namespace kbptest {
 
@@ -26,6 +30,36 @@ void ListInto(const std::string& folder, const std::string& prefix,
       out->push_back(prefix + name);
     }
   } while (::FindNextFileA(h.get(), &fd));
+}
+
+// "X:\\name...": absolute, on a drive, and not the drive itself; no "." or ".." part.
+bool IsBelowADrive(const std::wstring& path) {
+  if (path.size() < 4 || !iswalpha(path[0]) || path[1] != L':' || path[2] != L'\\' ||
+      path[3] == L'\\')
+    return false;
+  std::wstring parts = path + L"\\";
+  return parts.find(L"\\.\\") == std::wstring::npos &&
+         parts.find(L"\\..\\") == std::wstring::npos && parts.find(L"\\\\", 2) == std::wstring::npos;
+}
+
+// Everything inside `folder` (long form, ending with a backslash).
+void RemoveContents(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  win::FindHandle h(::FindFirstFileW((folder + L"*").c_str(), &fd));
+  if (!h.valid()) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring child = folder + name;
+    ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      RemoveContents(child + L"\\");
+      ::RemoveDirectoryW(child.c_str());
+    } else if (!::DeleteFileW(child.c_str())) {
+      ::RemoveDirectoryW(child.c_str());
+    }
+  } while (::FindNextFileW(h.get(), &fd));
 }
 
 }  // namespace
@@ -76,29 +110,32 @@ bool MakeFolder(const std::string& path) {
          ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-void RemoveTree(const std::string& path) {
-  std::string folder = path;
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  {
-    WIN32_FIND_DATAA fd;
-    win::FindHandle h(::FindFirstFileA((folder + "*").c_str(), &fd));
-    if (h.valid()) {
-      do {
-        std::string name = fd.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string child = folder + name;
-        ::SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        // Links are removed, not followed.
-        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-          RemoveTree(child);
-        } else if (!::DeleteFileA(child.c_str())) {
-          ::RemoveDirectoryA(child.c_str());
-        }
-      } while (::FindNextFileA(h.get(), &fd));
-    }
+void RemoveTree(const std::wstring& path) {
+  std::wstring folder = path;
+  std::replace(folder.begin(), folder.end(), L'/', L'\\');
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  if (!IsBelowADrive(folder)) {
+    std::fwprintf(stderr, L"RemoveTree refused \"%ls\": not an absolute path below a drive\n",
+                  path.c_str());
+    std::abort();
   }
-  ::RemoveDirectoryA(folder.c_str());
+  // The long form reaches trees deeper than MAX_PATH and takes every name as it is.
+  std::wstring longForm = L"\\\\?\\" + folder;
+  ::SetFileAttributesW(longForm.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DWORD attributes = ::GetFileAttributesW(longForm.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    RemoveContents(longForm + L"\\");
+  if (!::DeleteFileW(longForm.c_str())) ::RemoveDirectoryW(longForm.c_str());
+}
+
+void RemoveTree(const std::string& path) {
+  std::wstring wide;
+  if (!win::FromCp949(path, &wide)) {
+    std::fprintf(stderr, "RemoveTree refused a name that is not code page 949\n");
+    std::abort();
+  }
+  RemoveTree(wide);
 }
 
 std::vector<std::string> ListTree(const std::string& folder) {

@@ -26,9 +26,12 @@ class TempFolder {
 bool WriteBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadBytes(const std::string& path);
 bool MakeFolder(const std::string& path);
-// Removes a folder with everything in it (read-only files included); links below it are
-// removed, not followed.
-void RemoveTree(const std::string& path);
+// Removes a folder with everything in it (read-only files included), however deep; links below
+// it are removed, not followed. Only an absolute path below a drive's root is taken: anything
+// else (an empty or relative path names the current folder) stops the program, since a test that
+// asks for it has lost track of its own folder.
+void RemoveTree(const std::wstring& path);
+void RemoveTree(const std::string& path);  // code page 949
 // Every file and folder below `folder` (which ends with a backslash), relative to it, sorted;
 // folders end with a backslash.
 std::vector<std::string> ListTree(const std::string& folder);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TestFiles.h"
 #include "win32/File.h"
 #include "win32/Handle.h"
 #include "win32/Paths.h"
@@ -20,8 +21,7 @@ class TempDir : public ::testing::Test {
     ASSERT_TRUE(win::ForceDirectories(dir_.c_str()));
   }
   void TearDown() override {
-    std::string cmd = "cmd /c rmdir /s /q \"" + dir_ + "\"";
-    system(cmd.c_str());
+    if (!dir_.empty()) kbptest::RemoveTree(dir_);
   }
   std::string Read(const std::string& path) {
     win::File f = win::File::OpenRead(path.c_str());

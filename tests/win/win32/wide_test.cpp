@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "TestFiles.h"
 #include "win32/File.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"
@@ -62,15 +63,14 @@ class WideFolder : public ::testing::Test {
   void SetUp() override {
     wchar_t base[MAX_PATH + 1];
     ASSERT_TRUE(GetTempPathW(MAX_PATH + 1, base));
-    // The process id and the time: a folder that an earlier run could not remove (its tree is
-    // deeper than rmdir reaches) is never met again.
+    // The process id and the time: a folder of this run's own, even where an earlier run in the
+    // same prefix was killed before it could remove its own.
     dir_ = std::wstring(base) + L"kbp-wide-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(GetTickCount64()) + L"\\";
     ASSERT_TRUE(win::ForceDirectories(dir_.c_str()));
   }
   void TearDown() override {
-    std::wstring cmd = L"cmd /c rmdir /s /q \"" + dir_ + L"\" >nul 2>&1";
-    _wsystem(cmd.c_str());
+    if (!dir_.empty()) kbptest::RemoveTree(dir_);
   }
   std::string Read(const std::wstring& path) {
     win::File f = win::File::OpenRead(path.c_str());
@@ -116,6 +116,26 @@ TEST_F(WideFolder, PathsLongerThanMaxPathWork) {
   EXPECT_EQ(win::SaveFileReplacing(tooLong.c_str(), "x", 1),
             static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
   EXPECT_FALSE(win::ForceDirectories((tooLong + L"\\b").c_str()));
+}
+
+// The tests' own clean-up: a read-only file at the bottom of a tree deeper than MAX_PATH goes
+// with the tree, and a path that would name the current folder (empty, relative) or a whole
+// drive stops the program instead of removing anything.
+TEST_F(WideFolder, TestCleanUpRemovesDeepTreesAndNothingOutsideThem) {
+  std::wstring tree = dir_ + L"tree";
+  std::wstring deep = tree + L"\\";
+  while (deep.size() < 300) deep += L"\xD55C\xAE00 folder name\\";
+  ASSERT_TRUE(win::ForceDirectories(deep.c_str()));
+  std::wstring file = deep + L"file.bin";
+  ASSERT_EQ(win::SaveFileReplacing(file.c_str(), "x", 1), 0u);
+  ASSERT_TRUE(SetFileAttributesW((L"\\\\?\\" + file).c_str(), FILE_ATTRIBUTE_READONLY));
+  kbptest::RemoveTree(tree);
+  EXPECT_FALSE(win::IsFolder(tree.c_str()));
+  EXPECT_TRUE(win::IsFolder(dir_.c_str()));
+
+  for (const wchar_t* path : {L"", L"tree", L".\\tree", L"\\tree", L"C:", L"C:\\", L"C:tree",
+                              L"C:\\x\\..\\..\\"})
+    EXPECT_DEATH(kbptest::RemoveTree(std::wstring(path)), "refused") << std::wstring(path).size();
 }
 
 TEST_F(WideFolder, ModulePathNamesThisProgram) {
