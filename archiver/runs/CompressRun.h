@@ -81,8 +81,12 @@ class CompressRun : public Run {
   // Rows done ahead of the head keep at most this much output in memory together.
   static constexpr size_t kAheadMemory = 16 << 20;
   static constexpr size_t kMaxAhead = 1024;
-  // Pieces of a large file handed out beyond the last one appended, per worker.
-  static constexpr size_t kPiecesPerWorker = 2;
+  // Pieces of a large file handed out beyond the last one appended, per worker. Pieces of mixed
+  // data take from a few to many milliseconds each; while the row's worker is on a slow one, the
+  // others go on with the pieces behind it until the window is full. With two per worker they
+  // stood idle for a tenth of the time on two workers; with six the run takes the time that the
+  // core's pieces alone take (bench/run.sh, its one-file case).
+  static constexpr size_t kPiecesPerWorker = 6;
 
   // Creates the archive (replacing a file of that name); throws AppError when it cannot.
   CompressRun(CompressSettings settings, std::vector<CompressEntry> entries);
