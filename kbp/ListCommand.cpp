@@ -27,15 +27,22 @@ struct Totals {
   }
 };
 
+// The entry's path as people read it; a path that is not code page 949 text is shown with its
+// bytes as \xNN and said on standard error.
+std::string ShownEntryPath(const ListedEntry& e, Console& console) {
+  bool exact = true;
+  std::string path = ShownPath(e.path, &exact);
+  if (!exact)
+    console.Warn("index line " + std::to_string(e.line) +
+                 ": the path is not code page 949 text: shown as " + path);
+  return path;
+}
+
 void PrintText(const OpenedArchive& archive, const Totals& totals, Console& console) {
   std::printf("%-6s %15s %15s %10s  %s\n", "Kind", "Size", "Stored", "Ratio", "Path");
   std::printf("------ --------------- --------------- ----------  ----\n");
   for (const ListedEntry& e : archive.entries) {
-    bool exact = true;
-    const std::string path = ShownPath(e.path, &exact);
-    if (!exact)
-      console.Warn("index line " + std::to_string(e.line) +
-                   ": the path is not code page 949 text: shown as " + path);
+    const std::string path = ShownEntryPath(e, console);
     if (e.kind == kbp::EntryKind::Folder) {
       std::printf("%-6s %15s %15s %10s  %s\n", "folder", "-", "-", "-", path.c_str());
     } else {
@@ -53,11 +60,7 @@ void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& cons
   std::string out = "{\"entries\":[";
   bool first = true;
   for (const ListedEntry& e : archive.entries) {
-    bool exact = true;
-    const std::string path = ShownPath(e.path, &exact);
-    if (!exact)
-      console.Warn("index line " + std::to_string(e.line) +
-                   ": the path is not code page 949 text: shown as " + path);
+    const std::string path = ShownEntryPath(e, console);
     out += first ? "\n" : ",\n";
     first = false;
     if (e.kind == kbp::EntryKind::Folder) {
