@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -186,7 +187,16 @@ std::vector<std::string> ListTree(const std::string& root) {
   return list;
 }
 
-void RemoveTree(const std::string& path) { ::nftw(path.c_str(), Remove, 16, FTW_PHYS | FTW_DEPTH); }
+void RemoveTree(const std::string& path) {
+  // A relative path would be taken from the current folder: a test that asks for one has lost
+  // track of its scratch folder, so it stops rather than removes anything.
+  if (path.size() < 2 || path[0] != '/' || path.find_first_not_of('/') == std::string::npos) {
+    std::fprintf(stderr, "RemoveTree refused \"%s\": not an absolute path below the root\n",
+                 path.c_str());
+    std::abort();
+  }
+  ::nftw(path.c_str(), Remove, 16, FTW_PHYS | FTW_DEPTH | FTW_MOUNT);
+}
 
 std::string Noise(size_t size, uint32_t seed) {
   std::string s(size, '\0');

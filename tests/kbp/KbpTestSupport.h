@@ -64,7 +64,9 @@ std::optional<std::string> ReadFile(const std::string& path);
 bool Exists(const std::string& path);  // links are not followed
 // Everything below `root`, sorted: files as "a/b.txt", folders as "a/", links as "l@".
 std::vector<std::string> ListTree(const std::string& root);
-// Removes a tree (links are removed, never followed).
+// Removes a tree (links are removed, never followed; other file systems mounted below it are
+// left alone). Only an absolute path other than the root is taken; anything else stops the
+// program.
 void RemoveTree(const std::string& path);
 // Bytes that do not compress.
 std::string Noise(size_t size, uint32_t seed);
