@@ -72,10 +72,12 @@ Fd TargetTree::OpenFolder(const std::vector<std::string>& components, size_t cou
   return current;
 }
 
-int PartFile::Create(int folderFd, const std::string& name) {
+int PartFile::Create(int folderFd, const std::string& name,
+                     const std::function<bool(const std::string&)>& reserved) {
   Abandon();
   for (int attempt = 1; attempt <= kbp::kMaxPartNameAttempts; ++attempt) {
     std::string part = kbp::PartName(name, attempt);
+    if (reserved && reserved(part)) continue;
     Fd fd(::openat(folderFd, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    0666));
     if (fd.valid()) {

@@ -150,6 +150,39 @@ TEST(KbpHostile, ExistingFilesAreReplacedWholeOrKept) {
   EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"f.txt", "f.txt.part", "g.txt"}));
 }
 
+// An entry whose name is another entry's temporary name ("big.bin.part" beside "big.bin", as a
+// download left half done often stands): while one worker writes big.bin under that name, the
+// other must neither put its file in the same place nor lose it when big.bin fails.
+TEST(KbpHostile, AnEntryNamedLikeAnotherOnesTemporaryFileKeepsBoth) {
+  const std::string big = Noise(32 << 20, 7);
+  std::string damaged = Deflate(big);
+  damaged[damaged.size() / 2] ^= 0x55;
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound" : "big.bin damaged");
+    Scratch s;
+    ArchiveBuilder a;
+    if (sound) {
+      a.File("big.bin", big);
+    } else {
+      const int64_t offset = a.AppendRaw(damaged);
+      a.Line("FILE|big.bin|" + std::to_string(offset) + "|" + std::to_string(big.size()) + "|" +
+             std::to_string(damaged.size()) + "|0.00 %");
+    }
+    a.File("filler.txt", "filler").File("big.bin.part", "the other entry");
+    WriteFile(s / "t.kbp", a.Build());
+    KbpResult r = RunKbp({"x", "-j", "2", s / "t.kbp", "-C", s / "out"});
+    EXPECT_EQ(r.exitCode, sound ? 0 : 2) << r.err;
+    EXPECT_EQ(ReadFile(s / "out/big.bin.part"), "the other entry");
+    if (sound) {
+      EXPECT_TRUE(ReadFile(s / "out/big.bin") == big);
+      EXPECT_EQ(ListTree(s / "out"),
+                (std::vector<std::string>{"big.bin", "big.bin.part", "filler.txt"}));
+    } else {
+      EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"big.bin.part", "filler.txt"}));
+    }
+  }
+}
+
 // A file where a folder is to go, and a folder where a file is to go: named, exit code 1.
 TEST(KbpHostile, WhatStandsInTheWayIsNamed) {
   Scratch s;
