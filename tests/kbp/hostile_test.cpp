@@ -183,6 +183,26 @@ TEST(KbpHostile, AnEntryNamedLikeAnotherOnesTemporaryFileKeepsBoth) {
   }
 }
 
+// Names as long as a Linux file name may be (255 bytes) are written: the temporary name is cut
+// short to fit, never inside a character, and several such names in one folder do not meet.
+TEST(KbpHostile, NamesOfTheLongestLengthAreWritten) {
+  std::string hangul;  // U+AC00 85 times: 170 bytes of code page 949, 255 bytes of UTF-8
+  for (int i = 0; i < 85; ++i) hangul += "\xB0\xA1";
+  std::string hangulUtf8;
+  for (int i = 0; i < 85; ++i) hangulUtf8 += "\xEA\xB0\x80";
+  const std::string ascii(255, 'a'), asciiTwin = std::string(254, 'a') + "b";
+  Scratch s;
+  ArchiveBuilder a;
+  a.File(ascii, "ascii").File(asciiTwin, "twin").File("d\\" + hangul, "hangul");
+  WriteFile(s / "t.kbp", a.Build());
+  KbpResult r = RunKbp({"x", "-j", "2", s / "t.kbp", "-C", s / "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(s / ("out/" + ascii)), "ascii");
+  EXPECT_EQ(ReadFile(s / ("out/" + asciiTwin)), "twin");
+  EXPECT_EQ(ReadFile(s / ("out/d/" + hangulUtf8)), "hangul");
+  EXPECT_EQ(ListTree(s / "out").size(), 4u);
+}
+
 // A file where a folder is to go, and a folder where a file is to go: named, exit code 1.
 TEST(KbpHostile, WhatStandsInTheWayIsNamed) {
   Scratch s;
