@@ -133,6 +133,8 @@ class Job {
     std::vector<std::string> components;
     std::string reason;
     for (const ListedEntry& entry : archive_.entries) {
+      // '.' is never a trail byte of code page 949: a path without these bytes has no such name.
+      if (entry.path.find(kSuffix) == std::string::npos) continue;
       if (!TargetComponents(entry.path, &components, &reason)) continue;
       for (size_t i = 0; i < components.size(); ++i) {
         const std::string& c = components[i];
