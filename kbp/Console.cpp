@@ -19,6 +19,22 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// The text as one line that does nothing to the terminal: control characters (from names on
+// disk, which may hold any byte but '/' and NUL) are shown as \xNN.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7F) {
+      line += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      line += hex;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string HumanBytes(double bytes) {
@@ -46,7 +62,7 @@ void Console::Fail(int exitCode, const std::string& text) {
   if (text.empty()) return;
   std::lock_guard<std::mutex> hold(lock_);
   ClearLineLocked();
-  std::fprintf(stderr, "kbp: %s\n", text.c_str());
+  std::fprintf(stderr, "kbp: %s\n", OneLine(text).c_str());
   std::fflush(stderr);
 }
 

@@ -1,5 +1,5 @@
 // Everything kbp says to people goes through here, on stderr: warnings and errors (each one
-// line, prefixed "kbp: "), and the progress line, which is drawn only when stderr is a
+// line, prefixed "kbp: ", control characters shown as \xNN), and the progress line, which is drawn only when stderr is a
 // terminal and -q was not given. Safe to call from every worker; the outcome of the run (the
 // exit code) is collected on the way.
 #pragma once

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "EntryNames.h"
@@ -88,6 +89,7 @@ class Job {
         console_.Fatal(settings_.folder + ": " + std::strerror(e));
         return;
       }
+      ReserveEntryNames();
     }
     console_.StartProgress(TotalSize(archive_.entries));
 
@@ -112,6 +114,36 @@ class Job {
 
  private:
   bool StopRequested() const { return posix::Interrupted() || outOfMemory_.load(); }
+
+  // The first `count` components as one key, '/' between them.
+  static std::string Joined(const std::vector<std::string>& components, size_t count) {
+    std::string key;
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0) key += '/';
+      key += components[i];
+    }
+    return key;
+  }
+
+  // Every file and folder that an entry makes and that has the shape of a temporary name
+  // ("x.part", "x (2).part"): no worker writes a file under such a name, where another
+  // worker's file or folder would take the name from under it.
+  void ReserveEntryNames() {
+    static const std::string kSuffix = ".part";
+    std::vector<std::string> components;
+    std::string reason;
+    for (const ListedEntry& entry : archive_.entries) {
+      // '.' is never a trail byte of code page 949: a path without these bytes has no such name.
+      if (entry.path.find(kSuffix) == std::string::npos) continue;
+      if (!TargetComponents(entry.path, &components, &reason)) continue;
+      for (size_t i = 0; i < components.size(); ++i) {
+        const std::string& c = components[i];
+        if (c.size() >= kSuffix.size() &&
+            c.compare(c.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+          reserved_.insert(Joined(components, i + 1));
+      }
+    }
+  }
 
   void WorkerMain() {
     try {
@@ -187,7 +219,12 @@ class Job {
     const std::string& name = components.back();
     if (settings_.keepExisting && posix::ExistsIn(folder, name)) return;
     posix::PartFile part;
-    if (int e = part.Create(folder, name)) {
+    const std::string folderKey = Joined(components, components.size() - 1);
+    auto reserved = [&](const std::string& partName) {
+      return !reserved_.empty() &&
+             reserved_.count(folderKey.empty() ? partName : folderKey + "/" + partName) > 0;
+    };
+    if (int e = part.Create(folder, name, reserved)) {
       console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
       return;
     }
@@ -271,6 +308,7 @@ class Job {
   const ExtractSettings& settings_;
   Console& console_;
   posix::TargetTree tree_;
+  std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<size_t> next_{0};
   std::atomic<bool> outOfMemory_{false};

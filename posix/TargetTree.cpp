@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
+#include <string_view>
 
 #include "archive/PartName.h"
 
@@ -34,6 +36,18 @@ int RenameKeeping(int folder, const std::string& from, const std::string& to) {
   if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
   ::unlinkat(folder, from.c_str(), 0);
   return 0;
+}
+
+// The temporary name of the given attempt, cut to the longest name the system takes: what the
+// counter and the suffix need comes off the end of the name, never inside a UTF-8 character.
+std::string TemporaryName(const std::string& name, int attempt) {
+  std::string part = kbp::PartName(name, attempt);
+  if (part.size() <= NAME_MAX) return part;
+  const size_t tail = part.size() - name.size();
+  if (tail >= NAME_MAX) return part;  // cannot be made to fit: the system says so
+  size_t kept = NAME_MAX - tail;
+  while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  return kbp::PartName(std::string_view(name).substr(0, kept), attempt);
 }
 
 }  // namespace
@@ -72,10 +86,12 @@ Fd TargetTree::OpenFolder(const std::vector<std::string>& components, size_t cou
   return current;
 }
 
-int PartFile::Create(int folderFd, const std::string& name) {
+int PartFile::Create(int folderFd, const std::string& name,
+                     const std::function<bool(const std::string&)>& reserved) {
   Abandon();
   for (int attempt = 1; attempt <= kbp::kMaxPartNameAttempts; ++attempt) {
-    std::string part = kbp::PartName(name, attempt);
+    std::string part = TemporaryName(name, attempt);
+    if (reserved && reserved(part)) continue;
     Fd fd(::openat(folderFd, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    0666));
     if (fd.valid()) {

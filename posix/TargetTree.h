@@ -5,6 +5,7 @@
 // exclusively in the target's folder, and put under their name by one rename when whole.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ class PartFile {
   PartFile& operator=(const PartFile&) = delete;
 
   // Creates the temporary file for `name` in the folder `folderFd` (which must outlive this
-  // object); 0 or an errno.
-  int Create(int folderFd, const std::string& name);
+  // object); 0 or an errno. A temporary name for which `reserved` says true (a name that
+  // something else is to take, such as another entry's) is passed over.
+  int Create(int folderFd, const std::string& name,
+             const std::function<bool(const std::string&)>& reserved = nullptr);
   int fd() const { return file_.get(); }
   bool IsOpen() const { return file_.valid(); }
   // Puts the file under its name, replacing what was there, or, with `keepExisting`, failing

@@ -81,6 +81,9 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
   std::wstring path;
   bool sound = win::FromCp949(e.caption, &path) && !path.empty() &&
                kbp::CheckEntryPath(path.data(), path.size()) == kbp::PathProblem::None;
+  // '/' separates components as '\' does; the folders are made at '\' alone.
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
   std::wstring target = settings_.extractFolder + path;
   if (!sound || target.size() > win::kMaxPathLength) {
     row.outcome = Row::Refused;

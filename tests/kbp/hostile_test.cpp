@@ -150,6 +150,59 @@ TEST(KbpHostile, ExistingFilesAreReplacedWholeOrKept) {
   EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"f.txt", "f.txt.part", "g.txt"}));
 }
 
+// An entry whose name is another entry's temporary name ("big.bin.part" beside "big.bin", as a
+// download left half done often stands): while one worker writes big.bin under that name, the
+// other must neither put its file in the same place nor lose it when big.bin fails.
+TEST(KbpHostile, AnEntryNamedLikeAnotherOnesTemporaryFileKeepsBoth) {
+  const std::string big = Noise(32 << 20, 7);
+  std::string damaged = Deflate(big);
+  damaged[damaged.size() / 2] ^= 0x55;
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "sound" : "big.bin damaged");
+    Scratch s;
+    ArchiveBuilder a;
+    if (sound) {
+      a.File("big.bin", big);
+    } else {
+      const int64_t offset = a.AppendRaw(damaged);
+      a.Line("FILE|big.bin|" + std::to_string(offset) + "|" + std::to_string(big.size()) + "|" +
+             std::to_string(damaged.size()) + "|0.00 %");
+    }
+    a.File("filler.txt", "filler").File("big.bin.part", "the other entry");
+    WriteFile(s / "t.kbp", a.Build());
+    KbpResult r = RunKbp({"x", "-j", "2", s / "t.kbp", "-C", s / "out"});
+    EXPECT_EQ(r.exitCode, sound ? 0 : 2) << r.err;
+    EXPECT_EQ(ReadFile(s / "out/big.bin.part"), "the other entry");
+    if (sound) {
+      EXPECT_TRUE(ReadFile(s / "out/big.bin") == big);
+      EXPECT_EQ(ListTree(s / "out"),
+                (std::vector<std::string>{"big.bin", "big.bin.part", "filler.txt"}));
+    } else {
+      EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"big.bin.part", "filler.txt"}));
+    }
+  }
+}
+
+// Names as long as a Linux file name may be (255 bytes) are written: the temporary name is cut
+// short to fit, never inside a character, and several such names in one folder do not meet.
+TEST(KbpHostile, NamesOfTheLongestLengthAreWritten) {
+  std::string hangul;  // U+AC00 85 times: 170 bytes of code page 949, 255 bytes of UTF-8
+  for (int i = 0; i < 85; ++i) hangul += "\xB0\xA1";
+  std::string hangulUtf8;
+  for (int i = 0; i < 85; ++i) hangulUtf8 += "\xEA\xB0\x80";
+  const std::string ascii(255, 'a'), asciiTwin = std::string(254, 'a') + "b";
+  Scratch s;
+  ArchiveBuilder a;
+  a.File(ascii, "ascii").File(asciiTwin, "twin").File("d\\" + hangul, "hangul");
+  WriteFile(s / "t.kbp", a.Build());
+  KbpResult r = RunKbp({"x", "-j", "2", s / "t.kbp", "-C", s / "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(s / ("out/" + ascii)), "ascii");
+  EXPECT_EQ(ReadFile(s / ("out/" + asciiTwin)), "twin");
+  EXPECT_EQ(ReadFile(s / ("out/d/" + hangulUtf8)), "hangul");
+  EXPECT_EQ(ListTree(s / "out").size(), 4u);
+}
+
 // A file where a folder is to go, and a folder where a file is to go: named, exit code 1.
 TEST(KbpHostile, WhatStandsInTheWayIsNamed) {
   Scratch s;

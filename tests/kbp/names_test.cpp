@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "KbpTestSupport.h"
 
 namespace kbptest {
@@ -22,6 +24,8 @@ TEST(KbpNames, NamesWindowsCannotHoldAreLeftOut) {
       "ba|r",
       "tab\there",
       "bell\x07",
+      "line\nkbp: forged",
+      "escape\x1B[31m",
       "dot.",
       "space ",
       "CON",
@@ -40,7 +44,16 @@ TEST(KbpNames, NamesWindowsCannotHoldAreLeftOut) {
     WriteFile(s / (std::string("in/") + name), "bad");
     KbpResult r = RunKbp({"a", s / "t.kbp", s / "in"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    // Named on one line of its own, its control characters shown as \xNN.
+    std::string shown;
+    for (const char* p = name; *p; ++p) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(*p));
+      shown += static_cast<unsigned char>(*p) < 0x20 ? std::string(hex) : std::string(1, *p);
+    }
+    EXPECT_NE(r.err.find(shown), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(0, 5, "kbp: "), 0) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     KbpResult listed = RunKbp({"l", "--json", s / "t.kbp"});
     EXPECT_NE(listed.out.find("\"path\":\"in/ok.txt\""), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("\"files\":1,"), std::string::npos) << listed.out;

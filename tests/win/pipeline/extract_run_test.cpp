@@ -231,6 +231,18 @@ TEST_F(ExtractRunTest, FilesThatCannotBeWrittenAreCountedAndTheRunGoesOn) {
   EXPECT_EQ(ReadFileBytes(Out("readonly.txt")), "keep");
 }
 
+// '/' between components, as the stub and kbp read it, with no folder line in front: the folders
+// are made and every entry lands where its path says.
+TEST_F(ExtractRunTest, ForwardSlashesSeparateComponentsAsBackslashesDo) {
+  std::vector<RunEvent> events = Extract(
+      Archive({{"s/t/f.txt", "f"}, {"u/v", "", true}, {"s\\t/g.txt", "g"}}), 1);
+  EXPECT_EQ(Boxes(events), std::vector<std::string>{kBytesExtractDone});
+  EXPECT_EQ(ReadFileBytes(Out("s\\t\\f.txt")), "f");
+  EXPECT_EQ(ReadFileBytes(Out("s\\t\\g.txt")), "g");
+  const DWORD folder = ::GetFileAttributesA(Out("u\\v").c_str());
+  EXPECT_TRUE(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY));
+}
+
 // The index lines of the shared table, one archive each, through the real form: a sound line
 // makes the entry it names, any other is refused with an error before anything is made.
 TEST(IndexLineTable, TheArchiverActsOnEveryLineAsTheVerdictSays) {
