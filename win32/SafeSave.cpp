@@ -23,13 +23,13 @@ bool IsReadOnlyOrFolder(const wchar_t* path) {
 
 }  // namespace
 
-DWORD SafeFileWriter::Open(const wchar_t* target) {
+DWORD SafeFileWriter::Open(const wchar_t* target, const ReservedNames& reserved) {
   Abandon();
   size_t n = std::wcslen(target);
   if (n > kMaxPathLength) return ERROR_FILENAME_EXCED_RANGE;
   std::wmemcpy(target_, target, n + 1);
   if (IsReadOnlyOrFolder(target_)) return ERROR_ACCESS_DENIED;
-  file_ = CreateFileBeside(target_, kPartSuffix, temp_);
+  file_ = CreateFileBeside(target_, kPartSuffix, temp_, File::Lifetime::Kept, reserved);
   return file_.valid() ? 0 : LastErrorOr(ERROR_WRITE_FAULT);
 }
 

@@ -16,6 +16,7 @@
 
 #include "File.h"
 #include "LongPath.h"
+#include "TemporaryFile.h"
 
 namespace win {
 
@@ -27,9 +28,9 @@ class SafeFileWriter {
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-  // Starts saving `target`. Returns 0 or the system error code (ERROR_ACCESS_DENIED for a
-  // read-only target).
-  DWORD Open(const wchar_t* target);
+  // Starts saving `target`, in a temporary file whose name is none of `reserved`. Returns 0 or
+  // the system error code (ERROR_ACCESS_DENIED for a read-only target).
+  DWORD Open(const wchar_t* target, const ReservedNames& reserved = {});
   // Appends bytes; 0 or the system error code.
   DWORD Write(const void* data, size_t size);
   // Puts the written file under the target's name; 0 or the system error code (the file is

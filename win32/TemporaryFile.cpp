@@ -40,7 +40,8 @@ bool NameIsTaken(DWORD error, const wchar_t* path) {
 }  // namespace
 
 File CreateFileBeside(const wchar_t* target, const wchar_t* suffix,
-                      wchar_t (&path)[kMaxPathLength + 1], File::Lifetime lifetime) {
+                      wchar_t (&path)[kMaxPathLength + 1], File::Lifetime lifetime,
+                      const ReservedNames& reserved) {
   const size_t folder = FolderPartLength(target);
   const size_t name = std::wcslen(target) - folder;
   const size_t suffixLength = std::wcslen(suffix);
@@ -64,6 +65,7 @@ File CreateFileBeside(const wchar_t* target, const wchar_t* suffix,
     std::wmemcpy(p, counter, counterLength);
     p += counterLength;
     std::wmemcpy(p, suffix, suffixLength + 1);
+    if (reserved.Has(path)) continue;
     File f = File::CreateNew(path, lifetime);
     if (f.valid() || !NameIsTaken(::GetLastError(), path)) return f;
   }

@@ -15,11 +15,22 @@ namespace win {
 // The suffix of a file that is being written and is not yet whole.
 constexpr wchar_t kPartSuffix[] = L".part";
 
+// Names that a new file must not take although nothing has them yet: the names that other files
+// of the same job are still to take. `isReserved` gets a candidate's full path; none: no name is
+// reserved.
+struct ReservedNames {
+  bool (*isReserved)(const wchar_t* path, const void* context) = nullptr;
+  const void* context = nullptr;
+  bool Has(const wchar_t* path) const { return isReserved && isReserved(path, context); }
+};
+
 // Creates a new file (File::CreateNew, with `lifetime`) in the folder of `target`, named after
-// the target with `suffix`, and puts its full name into `path`. Invalid on failure, with the
-// last error set (ERROR_FILENAME_EXCED_RANGE when no such name fits).
+// the target with `suffix`, and puts its full name into `path`; a reserved name is passed over
+// as a taken one is. Invalid on failure, with the last error set (ERROR_FILENAME_EXCED_RANGE
+// when no such name fits, ERROR_FILE_EXISTS when every name tried was taken).
 File CreateFileBeside(const wchar_t* target, const wchar_t* suffix,
                       wchar_t (&path)[kMaxPathLength + 1],
-                      File::Lifetime lifetime = File::Lifetime::Kept);
+                      File::Lifetime lifetime = File::Lifetime::Kept,
+                      const ReservedNames& reserved = {});
 
 }  // namespace win

@@ -1,6 +1,6 @@
 #include "archiver/runs/ExtractRun.h"
 
-
+#include "archiver/runs/ReservedPartNames.h"
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
@@ -52,6 +52,9 @@ ExtractRun::ExtractRun(ExtractSettings settings, std::vector<ExtractEntry> entri
     : Run(entries.size(), false, {kMaxWaiting, 0}, settings.workers),
       settings_(std::move(settings)) {
   shownFolder_ = ShownPath(settings_.extractFolder);
+  std::vector<std::string> captions;
+  for (const ExtractEntry& e : entries) captions.push_back(e.caption);
+  partNames_ = std::make_unique<ReservedPartNames>(settings_.extractFolder, captions);
   for (size_t i = 0; i < entries.size(); ++i)
     rows_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
 }
@@ -108,7 +111,7 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
     return;
   }
   row.writer = std::make_unique<win::SafeFileWriter>();
-  if (DWORD error = row.writer->Open(target.c_str())) {
+  if (DWORD error = row.writer->Open(target.c_str(), partNames_->Names())) {
     row.writer.reset();
     row.outcome = Row::NotWritten;
     row.message = CannotCreateText(ShownTarget(row), error);

@@ -26,6 +26,8 @@
 
 namespace archiver {
 
+class ReservedPartNames;
+
 // One row listed from an index.
 struct ExtractEntry {
   std::string caption;  // code page 949: the entry's path in the archive
@@ -68,6 +70,8 @@ class ExtractRun : public Run {
   std::string shownFolder_;  // the extraction folder in code page 949
 
   std::vector<std::unique_ptr<Row>> rows_;  // fixed from the start
+  // Names no temporary file may take: the entries' own names that end in ".part".
+  std::unique_ptr<ReservedPartNames> partNames_;
   size_t notExtracted_ = 0;                 // with the token
 };
 

@@ -16,6 +16,7 @@
 #include "TestFiles.h"
 #include "archive/ByteSource.h"
 #include "archive/IndexReader.h"
+#include "win32/Paths.h"
 
 namespace test {
 namespace {
@@ -239,8 +240,25 @@ TEST_F(ExtractRunTest, ForwardSlashesSeparateComponentsAsBackslashesDo) {
   EXPECT_EQ(Boxes(events), std::vector<std::string>{kBytesExtractDone});
   EXPECT_EQ(ReadFileBytes(Out("s\\t\\f.txt")), "f");
   EXPECT_EQ(ReadFileBytes(Out("s\\t\\g.txt")), "g");
-  const DWORD folder = ::GetFileAttributesA(Out("u\\v").c_str());
-  EXPECT_TRUE(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(win::IsFolder(Out("u\\v").c_str()));
+}
+
+// An entry named like another entry's unfinished file ("big.bin.part" beside "big.bin", in any
+// case) on two workers: the small one is done and waits for its turn while the large one is
+// still being written, and each file ends up with its own bytes.
+TEST_F(ExtractRunTest, AnEntryNamedLikeAnotherOnesUnfinishedFileKeepsBoth) {
+  const std::string large = std::string(24 << 20, 'L');
+  for (const char* largeName : {"big.bin.part", "BIG.BIN.PART"}) {
+    SCOPED_TRACE(largeName);
+    kbptest::RemoveTree(Out(""));
+    tree->Folder("out");
+    std::vector<RunEvent> events =
+        Extract(Archive({{largeName, large}, {"big.bin", "small"}}), 2);
+    EXPECT_EQ(Boxes(events), std::vector<std::string>{kBytesExtractDone});
+    EXPECT_TRUE(ReadFileBytes(Out("big.bin.part")) == large);
+    EXPECT_EQ(ReadFileBytes(Out("big.bin")), "small");
+    EXPECT_EQ(kbptest::ListTree(Out("")).size(), 2u);
+  }
 }
 
 // The index lines of the shared table, one archive each, through the real form: a sound line
