@@ -219,7 +219,9 @@ class Job {
     // A sink that failed has stopped the run already; anything else that fails is the read.
     if (e == kbp::Error::Io && !stop_.load())
       return Fail(row, entry, errno ? std::strerror(errno) : "it became shorter while read");
-    if (e != kbp::Error::None) return Abandon(row);
+    if (e == kbp::Error::Cancelled || stop_.load()) return Abandon(row);
+    // Any other failure of the deflater is said too: no file is left out in silence.
+    if (e != kbp::Error::None) return Fail(row, entry, kbp::Describe(e));
     observer.Progress(total);
 
     std::lock_guard<std::mutex> hold(row.lock);
