@@ -119,9 +119,8 @@ TEST_F(WideFolder, PathsLongerThanMaxPathWork) {
 }
 
 // The tests' own clean-up: a read-only file at the bottom of a tree deeper than MAX_PATH goes
-// with the tree, and a path that would name the current folder (empty, relative) or a whole
-// drive stops the program instead of removing anything.
-TEST_F(WideFolder, TestCleanUpRemovesDeepTreesAndNothingOutsideThem) {
+// with the tree.
+TEST_F(WideFolder, TestCleanUpRemovesDeepTrees) {
   std::wstring tree = dir_ + L"tree";
   std::wstring deep = tree + L"\\";
   while (deep.size() < 300) deep += L"\xD55C\xAE00 folder name\\";
@@ -132,7 +131,12 @@ TEST_F(WideFolder, TestCleanUpRemovesDeepTreesAndNothingOutsideThem) {
   kbptest::RemoveTree(tree);
   EXPECT_FALSE(win::IsFolder(tree.c_str()));
   EXPECT_TRUE(win::IsFolder(dir_.c_str()));
+}
 
+// A path that would name the current folder (empty, relative) or a whole drive stops the
+// program instead of removing anything. Outside the fixture: a death test runs its test again
+// in a child, which would leave a fixture's folder behind.
+TEST(TestCleanUp, RefusesPathsThatAreNotBelowADrive) {
   for (const wchar_t* path : {L"", L"tree", L".\\tree", L"\\tree", L"C:", L"C:\\", L"C:tree",
                               L"C:\\x\\..\\..\\"})
     EXPECT_DEATH(kbptest::RemoveTree(std::wstring(path)), "refused") << std::wstring(path).size();
