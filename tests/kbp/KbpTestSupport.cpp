@@ -1,5 +1,7 @@
 #include "KbpTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -14,6 +16,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "archive/ByteBuffer.h"
+#include "archive/ByteSource.h"
+#include "archive/IndexReader.h"
 
 extern char** environ;
 
@@ -196,6 +202,20 @@ void RemoveTree(const std::string& path) {
     std::abort();
   }
   ::nftw(path.c_str(), Remove, 16, FTW_PHYS | FTW_DEPTH | FTW_MOUNT);
+}
+
+std::vector<std::string> IndexLines(const std::string& archive) {
+  std::string bytes = *ReadFile(archive);
+  kbp::MemorySource source(bytes.data(), bytes.size());
+  kbp::IndexLocation where;
+  kbp::ByteBuffer text;
+  EXPECT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
+  EXPECT_EQ(kbp::ReadIndexText(source, where, &text), kbp::Error::None);
+  std::vector<std::string> lines;
+  kbp::LineReader reader(text);
+  kbp::Span line;
+  while (reader.Next(&line)) lines.emplace_back(line.data, line.size);
+  return lines;
 }
 
 std::string Noise(size_t size, uint32_t seed) {

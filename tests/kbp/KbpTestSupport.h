@@ -68,6 +68,9 @@ std::vector<std::string> ListTree(const std::string& root);
 // left alone). Only an absolute path other than the root is taken; anything else stops the
 // program.
 void RemoveTree(const std::string& path);
+// The index lines of a plain archive file, read with the core's reader (a failure is a test
+// failure).
+std::vector<std::string> IndexLines(const std::string& archive);
 // Bytes that do not compress.
 std::string Noise(size_t size, uint32_t seed);
 

@@ -7,28 +7,12 @@
 #include "ArchiveBuilder.h"
 #include "KbpTestSupport.h"
 #include "archive/ByteBuffer.h"
-#include "archive/ByteSource.h"
 #include "archive/DecimalText.h"
 #include "archive/EntryCodec.h"
 #include "archive/IndexReader.h"
 
 namespace kbptest {
 namespace {
-
-// The index lines of an archive file, read with the core's reader.
-std::vector<std::string> IndexLines(const std::string& archive) {
-  std::string bytes = *ReadFile(archive);
-  kbp::MemorySource source(bytes.data(), bytes.size());
-  kbp::IndexLocation where;
-  kbp::ByteBuffer text;
-  EXPECT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
-  EXPECT_EQ(kbp::ReadIndexText(source, where, &text), kbp::Error::None);
-  std::vector<std::string> lines;
-  kbp::LineReader reader(text);
-  kbp::Span line;
-  while (reader.Next(&line)) lines.emplace_back(line.data, line.size);
-  return lines;
-}
 
 struct TreeCase {
   const char* name;

@@ -13,8 +13,6 @@
 
 #include "ArchiveBuilder.h"
 #include "KbpTestSupport.h"
-#include "archive/ByteBuffer.h"
-#include "archive/ByteSource.h"
 #include "archive/IndexReader.h"
 #include "posix/Cp949.h"
 
@@ -56,18 +54,11 @@ void MakeSampleTree(const std::string& root) {
 
 // FILE entries of an archive by path: their blocks as stored.
 std::map<std::string, std::string> Blocks(const std::string& archive) {
-  std::string bytes = *ReadFile(archive);
-  kbp::MemorySource source(bytes.data(), bytes.size());
-  kbp::IndexLocation where;
-  kbp::ByteBuffer text;
-  EXPECT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
-  EXPECT_EQ(kbp::ReadIndexText(source, where, &text), kbp::Error::None);
+  const std::string bytes = *ReadFile(archive);
   std::map<std::string, std::string> blocks;
-  kbp::LineReader reader(text);
-  kbp::Span line;
-  while (reader.Next(&line)) {
+  for (const std::string& text : IndexLines(archive)) {
     kbp::IndexEntry e;
-    EXPECT_EQ(kbp::ParseIndexLine(line, &e), kbp::Error::None);
+    EXPECT_EQ(kbp::ParseIndexLine(kbp::Span(text.data(), text.size()), &e), kbp::Error::None);
     if (e.kind == kbp::EntryKind::File)
       blocks[std::string(e.path.data, e.path.size)] = bytes.substr(e.offset, e.stored);
   }
