@@ -8,6 +8,8 @@
 #include "ArchiveBuilder.h"
 #include "IndexLineTable.h"
 #include "StubSandbox.h"
+#include "TestFiles.h"
+#include "win32/File.h"
 
 namespace kbptest {
 namespace {
@@ -124,25 +126,6 @@ TEST(StubBounds, TheSharedLineTable) {
 
 std::wstring Widened(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-// Removes a tree whose paths pass MAX_PATH (the test helpers use the ANSI calls).
-void RemoveLongTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveLongTree(path);
-      else
-        ::DeleteFileW(path.c_str());
-    } while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
-  }
-  ::RemoveDirectoryW(folder.c_str());
-}
-
 TEST(StubBounds, AnOutputPathOfThreeHundredCharactersIsWritten) {
   StubSandbox box;
   // out\ + folders of 60 characters + the file name: 300 characters in all.
@@ -156,18 +139,14 @@ TEST(StubBounds, AnOutputPathOfThreeHundredCharactersIsWritten) {
   a.File("short.txt", "s");
   ASSERT_TRUE(Succeeded(box.RunSelfExtractor(a.Build())));
 
-  const std::wstring longOut = L"\\\\?\\" + Widened(box.outDir());
-  HANDLE h = ::CreateFileW((longOut + Widened(rel)).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::string got(data.size() + 1, '\0');
-  DWORD n = 0;
-  ::ReadFile(h, &got[0], static_cast<DWORD>(got.size()), &n, nullptr);
-  ::CloseHandle(h);
-  got.resize(n);
-  EXPECT_TRUE(got == data) << n << " bytes";
+  win::File f = win::File::OpenRead(Widened(box.outDir() + rel).c_str());
+  ASSERT_TRUE(f.valid());
+  std::string got(static_cast<size_t>(f.Size()), '\0');
+  ASSERT_TRUE(got.empty() || f.Read(&got[0], got.size()));
+  EXPECT_TRUE(got == data) << got.size() << " bytes";
   EXPECT_EQ(ReadBytes(box.Out("short.txt")), std::optional<std::string>("s"));
-  RemoveLongTree(longOut + Widened(rel.substr(0, rel.find('\\'))));
+  f.Close();
+  RemoveTree(box.outDir() + rel.substr(0, rel.find('\\')));
 }
 
 TEST(StubBounds, AnOutputPathPastTheUpperBoundIsRefused) {

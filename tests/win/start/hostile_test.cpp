@@ -7,6 +7,7 @@
 
 #include "ArchiveBuilder.h"
 #include "StubSandbox.h"
+#include "win32/Handle.h"
 
 namespace kbptest {
 namespace {
@@ -21,11 +22,10 @@ Files EscapedEntries(const StubSandbox& box) {
   for (std::string folder : {box.root(), box.inDir(), std::string(temp), std::string("C:\\"),
                              std::string("Z:\\")}) {
     WIN32_FIND_DATAA fd;
-    HANDLE h = ::FindFirstFileA((folder + "*kbp-evil*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
+    win::FindHandle h(::FindFirstFileA((folder + "*kbp-evil*").c_str(), &fd));
+    if (!h.valid()) continue;
     do found.push_back(folder + fd.cFileName);
-    while (::FindNextFileA(h, &fd));
-    ::FindClose(h);
+    while (::FindNextFileA(h.get(), &fd));
   }
   return found;
 }

@@ -8,6 +8,7 @@
 
 #include "TestFiles.h"
 #include "win32/File.h"
+#include "win32/Handle.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"
 #include "win32/TemporaryFile.h"
@@ -88,10 +89,8 @@ class WideFolder : public ::testing::Test {
   bool AnyTemporaryFile(const std::wstring& folder) {
     WIN32_FIND_DATAW fd;
     std::wstring pattern = L"\\\\?\\" + folder + L"*.part";
-    HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    FindClose(h);
-    return true;
+    win::FindHandle h(FindFirstFileW(pattern.c_str(), &fd));
+    return h.valid();
   }
   std::wstring dir_;
 };
