@@ -33,7 +33,7 @@ struct CompressRun::Row {
   bool stopped = false;    // cancelled or failed half-way: nothing is recorded
   std::string message;
   int64_t size = 0;
-  int64_t stored = 0;
+  int64_t stored = 0;  // the block's bytes; of a cancelled row, those of its stream so far
   std::string ratio;
   std::unique_ptr<Spill> spill;  // its output while it was not at the head
   bool direct = false;           // its worker took the token and appended as it went
@@ -56,6 +56,7 @@ class CompressRun::HeadSink : public kbp::ByteSink {
   HeadSink(CompressRun& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
 
   bool Write(const void* data, size_t n) override {
+    if (discard_) return true;
     if (!row_.direct && run_.TakeTokenForRow(index_) && !BecomeDirect()) return false;
     if (row_.direct) {
       if (run_.WriteArchive(data, n)) return true;
@@ -67,6 +68,9 @@ class CompressRun::HeadSink : public kbp::ByteSink {
     return false;
   }
   DWORD error() const { return error_; }
+  // From now on the output is only counted by its writer: a cancelled row finishes its stream
+  // for the cancel box's count, and nothing of it goes into the archive.
+  void Discard() { discard_ = true; }
 
   // The token was taken: what was spilled so far goes first.
   bool BecomeDirect() {
@@ -84,6 +88,7 @@ class CompressRun::HeadSink : public kbp::ByteSink {
   size_t index_;
   Row& row_;
   DWORD error_ = 0;
+  bool discard_ = false;
 };
 
 CompressRun::CompressRun(CompressSettings settings, std::vector<CompressEntry> entries)
@@ -157,6 +162,7 @@ size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, WorkerTools& t
         Fail(CannotWriteText(ShownPath(settings_.archivePath), ::GetLastError()));
     }
     row->spill.reset();
+    row->stored = result.stored;
     if (result.readError) {
       row->leftOut = true;
       row->file = false;
@@ -179,7 +185,7 @@ size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, WorkerTools& t
 }
 
 CompressRun::Deflated CompressRun::DeflateWhole(size_t index, const win::File& file,
-                                                int64_t total, kbp::ByteSink& sink,
+                                                int64_t total, HeadSink& sink,
                                                 const PiecedFile::ReadCheck& readCheck,
                                                 WorkerTools& tools) {
   Deflated result;
@@ -192,7 +198,11 @@ CompressRun::Deflated CompressRun::DeflateWhole(size_t index, const win::File& f
   int64_t done = 0;
   for (;;) {
     if (CancelRequested()) {
+      // The stream of what was handed over is finished all the same, into nothing: its size
+      // is what the cancel box gives.
       result.cancelled = true;
+      sink.Discard();
+      if (deflater.Finish() == kbp::Error::None) result.stored = deflater.Produced();
       return result;
     }
     size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
@@ -285,6 +295,18 @@ void CompressRun::FinishAfterLastRow() {
   archive_.Close();
 }
 
+int64_t CompressRun::CancelledRowBytes() {
+  // The head stops where the cancel found it (a commit under way ends first): the first row
+  // whose block is not in the archive. Rows ahead of it that were under way do not count.
+  const size_t head = Head();
+  {
+    Locked hold(lock_);
+    if (head >= rows_.size()) return 0;
+  }
+  const Row& row = RowAt(head);
+  return row.file ? row.stored : 0;
+}
+
 void CompressRun::PutEnding() {
   archive_.Close();
   if (Silent()) return;
@@ -296,7 +318,7 @@ void CompressRun::PutEnding() {
     Put({RunEvent::Close});
   } else {
     // Cancelled: the blocks of the rows appended so far stay, without index or trailer.
-    Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(archiveEnd_)});
+    Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(CancelledRowBytes())});
   }
   Put({RunEvent::Ended});
 }

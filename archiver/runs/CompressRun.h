@@ -109,7 +109,9 @@ class CompressRun : public Run {
     DWORD readError = 0;                  // the file could not be read: why
     kbp::Error error = kbp::Error::None;  // else the deflater's error (Io: the output failed)
     float ratio = 0;                      // taken before the stream's end
-    int64_t stored = 0;                   // the block's bytes
+    // The block's bytes. Cancelled: a whole file's stream of the input handed over, finished
+    // (and not kept); a pieced file's stream so far (the header and the pieces appended).
+    int64_t stored = 0;
   };
 
   void WorkerMain() override;
@@ -117,7 +119,7 @@ class CompressRun : public Run {
   // what its spill keeps in memory.
   size_t CompressRow(size_t index, bool memoryToSpare, WorkerTools& tools);
   // A file below the piecing threshold: one EntryDeflater stream, fed in kChunkSize pieces.
-  Deflated DeflateWhole(size_t index, const win::File& file, int64_t total, kbp::ByteSink& sink,
+  Deflated DeflateWhole(size_t index, const win::File& file, int64_t total, HeadSink& sink,
                         const PiecedFile::ReadCheck& readCheck, WorkerTools& tools);
   // A file the plan pieces: published for every worker, its pieces appended here in order.
   Deflated DeflatePieces(size_t index, win::File file, const kbp::PiecePlan& plan,
@@ -137,6 +139,9 @@ class CompressRun : public Run {
   // With the token: the index block, the trailer, the self-extractor.
   void FinishAfterLastRow() override;
   void PutEnding() override;
+  // After a cancel, for its box: the stream bytes of the row at the head (0 for a folder, or for
+  // a row not started).
+  int64_t CancelledRowBytes();
   Row& RowAt(size_t index);
 
   CompressSettings settings_;
