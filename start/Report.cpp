@@ -41,12 +41,14 @@ void AddEntryPath(ReportText& text, const EntryPathText& path) {
   }
 }
 
-// ": " and the system's text for the error code, when it has one.
-void AddSystemMessage(ReportText& text, DWORD code) {
+// ": " and the system's text for the error code, when it has one; `endsSentence` false drops its
+// final full stop, for a text that goes on after it.
+void AddSystemMessage(ReportText& text, DWORD code, bool endsSentence = true) {
   wchar_t message[256];
   DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, message, sizeof message / sizeof message[0], nullptr);
-  while (n > 0 && (message[n - 1] == L'\r' || message[n - 1] == L'\n' || message[n - 1] == L' '))
+  while (n > 0 && (message[n - 1] == L'\r' || message[n - 1] == L'\n' || message[n - 1] == L' ' ||
+                   (!endsSentence && message[n - 1] == L'.')))
     --n;
   if (n > 0) text.Add(": ").Add(message, n);
 }
@@ -92,7 +94,7 @@ void ShowIncompleteReport(const StubRun& run) {
   // The system's reason is the one the user can act on (a file in use, a full disk).
   if (run.FirstFailedError) {
     text.Add(" (system error ").AddNumber(run.FirstFailedError);
-    AddSystemMessage(text, run.FirstFailedError);
+    AddSystemMessage(text, run.FirstFailedError, false);
     text.Add(")");
   }
   text.Add(".");

@@ -28,6 +28,12 @@ std::string SystemText(DWORD code) {
   return std::string(text, n);
 }
 
+// The system's text without its final full stop, as the report puts it inside its sentence.
+std::string Sentence(std::string text) {
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
 // Files of every size class the chunked inflate cares about, in nested folders without folder
 // lines, with spaces, apostrophes and Korean names.
 struct Sample {
@@ -164,7 +170,7 @@ TEST(StubExtract, AFileInUseIsNeitherReplacedNorDamaged) {
   ChildResult r = box.RunSelfExtractor(a.Build());
   CloseHandle(busy);
   EXPECT_TRUE(Reported(r, {"1 entry was not extracted", "\"busy.txt\"",
-                           "(system error 32: " + SystemText(ERROR_SHARING_VIOLATION)}));
+                           "(system error 32: " + Sentence(SystemText(ERROR_SHARING_VIOLATION)) + ")."}));
   EXPECT_EQ(ReadBytes(box.Out("busy.txt")), std::optional<std::string>("in use"));
   EXPECT_EQ(box.Extracted(), (Files{"after.txt", "busy.txt"}));
 }
