@@ -265,16 +265,20 @@ bool CompressRows::CommitHeadRow(size_t index) {
   return true;
 }
 
-void CompressRows::FinishAfterLastRow() {
+bool CompressRows::FinishAfterLastRow() {
   if (!index_) index_ = std::make_unique<kbp::StringList>();
   if (settings_.appendIndex) {
     kbp::ByteBuffer tail;
-    if (kbp::Error e = kbp::BuildArchiveTail(*index_, &tail); e != kbp::Error::None)
-      return Fail(frontEnd_.IndexFailureText(e));
-    if (SystemCode e = WriteArchive(tail.data(), tail.size()))
-      return Fail(frontEnd_.WriteFailureText(false, e));
+    if (kbp::Error e = kbp::BuildArchiveTail(*index_, &tail); e != kbp::Error::None) {
+      Fail(frontEnd_.IndexFailureText(e));
+      return false;
+    }
+    if (SystemCode e = WriteArchive(tail.data(), tail.size())) {
+      Fail(frontEnd_.WriteFailureText(false, e));
+      return false;
+    }
   }
-  frontEnd_.ArchiveWritten();
+  return frontEnd_.ArchiveWritten();
 }
 
 void CompressRows::PutEnding() {

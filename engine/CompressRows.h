@@ -106,7 +106,8 @@ class CompressFrontEnd {
   // With the token, in row order.
   virtual void RowCommitted(size_t row, const CommittedRow& committed) = 0;
   // With the token, after the index and the trailer: the front end's own finish (may throw).
-  virtual void ArchiveWritten() {}
+  // False: it stopped for the cancel flag (CancelRequested), and the run ends as cancelled.
+  virtual bool ArchiveWritten() { return true; }
   // The last worker is out.
   virtual void Ended(const CompressEnding& ending) = 0;
   // Inside a catch block: the text the run fails with.
@@ -141,6 +142,7 @@ class CompressRows : public OrderedRun {
   // The rows' lock, for a front end whose rows grow (Add) while workers read them.
   std::unique_lock<std::mutex> RowsLock() { return Lock(); }
   using OrderedRun::AtHead;
+  using OrderedRun::Fail;
 
   // After Join: the index lines written (or to write), in row order.
   const kbp::StringList* IndexLines() const { return index_.get(); }
@@ -176,7 +178,7 @@ class CompressRows : public OrderedRun {
   SystemCode WriteArchive(const void* data, size_t n);
   // With the token: a row's spill into the archive, looking at the cancel flag between pieces.
   bool CopySpill(Row& row);
-  void FinishAfterLastRow() override;
+  bool FinishAfterLastRow() override;
   void PutEnding() override;
   std::string ExceptionText() override;
   Row& RowAt(size_t index);

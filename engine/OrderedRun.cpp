@@ -238,10 +238,16 @@ void OrderedRun::AdvanceHead() {
       }
     }
     if (row == kNoRow) {
+      bool finished = false;
       try {
-        FinishAfterLastRow();
+        finished = FinishAfterLastRow();
       } catch (...) {
         FailWithCurrentException();
+      }
+      if (!finished) {
+        std::lock_guard<std::mutex> hold(lock_);
+        finished_ = false;  // ends as cancelled, or as failed
+        stopped = true;
       }
     } else {
       bool committed = false;

@@ -105,8 +105,8 @@ class OrderedRun {
   // (the row was stopped, or the run failed): the head stays, and the token is given back.
   virtual bool CommitHeadRow(size_t row) = 0;
   // With the token, the lock not held, after the last row was committed. May throw: the run then
-  // fails with the exception's text.
-  virtual void FinishAfterLastRow() {}
+  // fails with the exception's text. False: it was cancelled, and the run ends as cancelled.
+  virtual bool FinishAfterLastRow() { return true; }
   // The last worker is out (nothing runs any more): the run's last words.
   virtual void PutEnding() = 0;
   // Inside a catch block: the text a run fails with for the exception being handled.

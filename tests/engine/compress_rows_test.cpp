@@ -177,11 +177,12 @@ TEST(CompressRows, RowsAheadWaitInScratchFilesAndNoMoreThanTheLimitRunAhead) {
     std::lock_guard<std::mutex> hold(frontEnd.lock_);
     return frontEnd.opened.size();
   };
-  // Row 0 and, on the other worker, rows 1 to 3; then nothing more until the head moves.
-  for (int i = 0; i < 500 && openedCount() < 4; ++i)
+  // While row 0 is held (it is counted once its open returns), the other worker does rows 1 to
+  // 3; then nothing more until the head moves.
+  for (int i = 0; i < 500 && openedCount() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(openedCount(), 4u);
+  EXPECT_EQ(openedCount(), 3u);
   held.Release();
   run.WaitEnded(std::chrono::seconds(60));
   run.Join();
@@ -299,7 +300,7 @@ TEST(CompressRows, FailuresEndTheRunOrLeaveTheRowOut) {
   const Case cases[] = {
       {"a read of a whole file",
        [](RecordingFrontEnd& f, MemoryArchive&) {
-         f.onRead = [](size_t row, int64_t pos) { return engine::SystemCode(row == 0 && pos > 0 ? 5 : 0); };
+         f.onRead = [](size_t row, int64_t) { return engine::SystemCode(row == 0 ? 5 : 0); };
        },
        CompressEnding::Finished, "cannot read a (5)"},
       {"a read of a piece",
