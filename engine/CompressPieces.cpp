@@ -98,6 +98,7 @@ CompressRows::Deflated CompressRows::DeflatePieces(size_t index, std::unique_ptr
     std::unique_lock<std::mutex> hold = Lock();
     pieced_.erase(std::find(pieced_.begin(), pieced_.end(), shared));
   }
+  if (result.cancelled) result.stored = joiner.Produced();  // the stream so far, unfinished
   if (result.cancelled || result.readError || result.error != kbp::Error::None) return result;
   result.ratio = joiner.Rate();
   result.error = joiner.Finish();

@@ -3,7 +3,8 @@
 #include "archive/ArchiveTail.h"
 #include "archive/ByteBuffer.h"
 #include "archive/DecimalText.h"
-#include "archive/FileDeflate.h"
+#include "archive/Format.h"
+#include "archive/EntryCodec.h"
 
 namespace engine {
 
@@ -32,6 +33,7 @@ class CompressRows::HeadSink : public kbp::ByteSink {
   HeadSink(CompressRows& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
 
   bool Write(const void* data, size_t n) override {
+    if (discard_) return true;
     if (!row_.direct && run_.TakeTokenForRow(index_) && !BecomeDirect()) return false;
     if (row_.direct) return (archiveError = run_.WriteArchive(data, n)) == 0;
     if (row_.spill->Write(data, n)) return true;
@@ -41,6 +43,10 @@ class CompressRows::HeadSink : public kbp::ByteSink {
       scratchError = row_.spill->error();
     return false;
   }
+
+  // From now on the output is only counted by its writer: a cancelled row finishes its stream
+  // for the cancel's count, and nothing of it goes into the archive.
+  void Discard() { discard_ = true; }
 
   SystemCode archiveError = 0;
   SystemCode scratchError = 0;
@@ -69,9 +75,12 @@ class CompressRows::HeadSink : public kbp::ByteSink {
   CompressRows& run_;
   size_t index_;
   Row& row_;
+  bool discard_ = false;
 };
 
 struct CompressRows::WorkerTools {
+  kbp::EntryDeflater whole;
+  std::vector<char> chunk = std::vector<char>(kbp::kChunkSize);
   kbp::PieceDeflater pieces;
 };
 
@@ -130,7 +139,7 @@ size_t CompressRows::WorkRow(size_t index, bool memoryToSpare, WorkerTools& tool
   const kbp::PiecePlan plan(total, settings_.layout);
   Deflated result = plan.Pieced()
                         ? DeflatePieces(index, std::move(opened.file), plan, sink, tools.pieces)
-                        : DeflateWhole(index, *opened.file, total, sink);
+                        : DeflateWhole(index, *opened.file, total, sink, tools);
   if (sink.stopped) result.cancelled = true;
   if (result.cancelled || result.readError || result.error != kbp::Error::None) {
     GiveUpRow(index, row, result, sink);
@@ -151,8 +160,9 @@ void CompressRows::GiveUpRow(size_t index, Row& row, const Deflated& result,
     if (SystemCode e = archive_.CutTo(row.offset)) Fail(frontEnd_.WriteFailureText(false, e));
   }
   row.spill.reset();
-  row.file = false;
+  row.stored = result.stored;
   if (result.readError) {
+    row.file = false;
     row.leftOut = true;
     row.message = frontEnd_.ReadFailureText(index, result.readError);
     return;
@@ -168,6 +178,7 @@ void CompressRows::GiveUpRow(size_t index, Row& row, const Deflated& result,
   CompressFrontEnd::Verdict verdict = frontEnd_.DeflateFailed(index, error);
   if (!verdict.leftOut) return Fail(verdict.text);
   row.stopped = false;
+  row.file = false;
   row.leftOut = true;
   row.message = verdict.text;
 }
@@ -192,21 +203,41 @@ class RowObserver : public kbp::CodecObserver {
 }  // namespace
 
 CompressRows::Deflated CompressRows::DeflateWhole(size_t index, SourceFile& file, int64_t total,
-                                                  kbp::ByteSink& sink) {
+                                                  HeadSink& sink, WorkerTools& tools) {
   Deflated result;
-  SourceReader source(file, total);
+  kbp::EntryDeflater& deflater = tools.whole;
   RowObserver observer(*this, frontEnd_, index, total);
-  kbp::FileDeflateResult deflated;
-  kbp::Error e = kbp::DeflateFile(source, total, sink, &observer, &deflated, settings_.layout);
-  if (e == kbp::Error::Cancelled) {
-    result.cancelled = true;
-  } else if (e == kbp::Error::Io && source.error() != 0) {
-    result.readError = source.error();
-  } else {
-    result.error = e;
+  result.error = deflater.Start(&sink, &observer);
+  if (result.error != kbp::Error::None) return result;
+  // A look at the cancel flag before every piece, the last one and the single empty piece of
+  // an empty file included.
+  int64_t done = 0;
+  for (;;) {
+    if (CancelRequested()) {
+      // The stream of what was handed over is finished all the same, into nothing: its size is
+      // what the cancel's count gives.
+      result.cancelled = true;
+      sink.Discard();
+      if (deflater.Finish() == kbp::Error::None) result.stored = deflater.Produced();
+      return result;
+    }
+    size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
+                   ? static_cast<size_t>(total - done)
+                   : kbp::kChunkSize;
+    if (n > 0) {
+      if (SystemCode e = file.ReadAt(done, tools.chunk.data(), n)) {
+        result.readError = e;
+        return result;
+      }
+    }
+    result.error = deflater.Feed(tools.chunk.data(), n);
+    if (result.error != kbp::Error::None) return result;
+    done += static_cast<int64_t>(n);
+    if (done >= total) break;
   }
-  result.ratio = deflated.rate;
-  result.stored = deflated.produced;
+  result.ratio = deflater.Rate();
+  result.error = deflater.Finish();
+  result.stored = deflater.Produced();
   return result;
 }
 
@@ -291,6 +322,9 @@ void CompressRows::PutEnding() {
     ending.kind = CompressEnding::Finished;
   } else {
     ending.kind = CompressEnding::Cancelled;
+    // The head stops where the cancel found it (a commit under way ends first).
+    const size_t head = Head();
+    if (head < rows_.size() && rows_[head]->file) ending.cancelledRowBytes = rows_[head]->stored;
   }
   frontEnd_.Ended(ending);
 }

@@ -67,6 +67,10 @@ struct CompressEnding {
   enum Kind { Finished, Failed, Cancelled } kind = Cancelled;
   std::string failure;       // Failed: the first failure's text
   int64_t archiveBytes = 0;  // blocks (and index and trailer when finished) written
+  // Cancelled: the stream bytes of the row at the head, the first whose block is not in the
+  // archive (a whole file's stream of the input handed over, finished into nothing; a pieced
+  // file's stream so far); 0 for a folder or a row not started.
+  int64_t cancelledRowBytes = 0;
 };
 
 class CompressFrontEnd {
@@ -158,12 +162,16 @@ class CompressRows : public OrderedRun {
     SystemCode readError = 0;             // the file could not be read: why
     kbp::Error error = kbp::Error::None;  // else the deflater's error (Io: the output failed)
     float ratio = 0;
+    // The block's bytes. Cancelled: a whole file's stream of the input handed over, finished
+    // (and not kept); a pieced file's stream so far (the header and the pieces appended).
     int64_t stored = 0;
   };
 
   void WorkerMain() override;
   size_t WorkRow(size_t index, bool memoryToSpare, WorkerTools& tools);
-  Deflated DeflateWhole(size_t index, SourceFile& file, int64_t total, kbp::ByteSink& sink);
+  // A file below the piecing threshold: one EntryDeflater stream, fed in kChunkSize pieces.
+  Deflated DeflateWhole(size_t index, SourceFile& file, int64_t total, HeadSink& sink,
+                        WorkerTools& tools);
   Deflated DeflatePieces(size_t index, std::unique_ptr<SourceFile> file,
                          const kbp::PiecePlan& plan, kbp::ByteSink& sink,
                          kbp::PieceDeflater& deflater);
