@@ -64,9 +64,7 @@ void NoteFailedEntry(StubRun& run, const char* reason, const char* detail, DWORD
   run.FirstFailedPath = run.CurrentPath;
   run.FirstFailedReason.Add(reason);
   if (detail) run.FirstFailedReason.Add(": ").Add(detail);
-  if (systemError) {
-    run.FirstFailedReason.Add(" (system error ").AddNumber(systemError).Add(")");
-  }
+  run.FirstFailedError = systemError;
 }
 
 // A line of kind "FILE" is a file entry; every other kind stands for a folder.

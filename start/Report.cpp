@@ -41,14 +41,19 @@ void AddEntryPath(ReportText& text, const EntryPathText& path) {
   }
 }
 
-void AddSystemError(ReportText& text, DWORD code) {
-  text.Add("\r\nSystem error ").AddNumber(code);
+// ": " and the system's text for the error code, when it has one.
+void AddSystemMessage(ReportText& text, DWORD code) {
   wchar_t message[256];
   DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, message, sizeof message / sizeof message[0], nullptr);
   while (n > 0 && (message[n - 1] == L'\r' || message[n - 1] == L'\n' || message[n - 1] == L' '))
     --n;
   if (n > 0) text.Add(": ").Add(message, n);
+}
+
+void AddSystemError(ReportText& text, DWORD code) {
+  text.Add("\r\nSystem error ").AddNumber(code);
+  AddSystemMessage(text, code);
 }
 
 void AddArchive(ReportText& text, const StubRun& run) {
@@ -83,7 +88,14 @@ void ShowIncompleteReport(const StubRun& run) {
   text.Add(run.FailedCount == 1 ? " entry was not extracted." : " entries were not extracted.");
   text.Add("\r\nFirst: index line ").AddNumber(run.FirstFailedLine).Add(", \"");
   AddEntryPath(text, run.FirstFailedPath);
-  text.Add("\": ").Add(run.FirstFailedReason.c_str()).Add(".");
+  text.Add("\": ").Add(run.FirstFailedReason.c_str());
+  // The system's reason is the one the user can act on (a file in use, a full disk).
+  if (run.FirstFailedError) {
+    text.Add(" (system error ").AddNumber(run.FirstFailedError);
+    AddSystemMessage(text, run.FirstFailedError);
+    text.Add(")");
+  }
+  text.Add(".");
   AddArchive(text, run);
   Show(text);
 }

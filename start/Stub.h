@@ -58,6 +58,7 @@ struct StubRun {
   size_t FirstFailedLine = 0;
   EntryPathText FirstFailedPath;
   FixedText<char, 512> FirstFailedReason;
+  DWORD FirstFailedError = 0;  // the system's error code behind it, when there is one
 };
 
 // The whole run; returns the exit code (0 after a full pass, 1 after the error report).

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "Handle.h"
 #include "Paths.h"
 #include "TemporaryFile.h"
 
@@ -19,6 +20,18 @@ bool IsReadOnlyOrFolder(const wchar_t* path) {
   DWORD attrs = p.get() ? ::GetFileAttributesW(p.get()) : INVALID_FILE_ATTRIBUTES;
   return attrs != INVALID_FILE_ATTRIBUTES &&
          (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// Whether another handle keeps `path` from being replaced. Putting a file in its place deletes
+// it, and an open handle that does not share deletion stops that: asking for delete access
+// then gives a sharing violation.
+bool IsHeldByAnother(const wchar_t* path) {
+  SystemPath p(path);
+  if (!p.get()) return false;
+  FileHandle probe(::CreateFileW(p.get(), DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace
@@ -45,6 +58,9 @@ DWORD SafeFileWriter::Commit() {
     error = ERROR_ACCESS_DENIED;
   } else if (!file_.Rename(target_, true)) {
     error = LastErrorOr(ERROR_WRITE_FAULT);
+    // A target held open by another program refuses the rename as "access denied", which
+    // tells the user nothing he can act on; that it is in use does.
+    if (error == ERROR_ACCESS_DENIED && IsHeldByAnother(target_)) error = ERROR_SHARING_VIOLATION;
   }
   if (error) {
     Abandon();

@@ -168,8 +168,9 @@ void CompressRun::Ended(const engine::CompressEnding& ending) {
       Put({RunEvent::Close});
       break;
     case engine::CompressEnding::Cancelled:
-      // The blocks of the rows appended so far stay, without index or trailer.
-      Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(ending.archiveBytes)});
+      // The blocks of the rows appended so far stay, without index or trailer; the box counts
+      // the stream of the row the cancel stopped.
+      Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(ending.cancelledRowBytes)});
       break;
   }
   Put({RunEvent::Ended});

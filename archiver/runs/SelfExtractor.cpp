@@ -32,6 +32,14 @@ bool CopyBytes(const win::File& from, const std::wstring& fromPath, win::SafeFil
 
 }  // namespace
 
+std::wstring SelfExtractorPath(const std::wstring& archivePath) {
+  // The cut stays within the name: a short name must not reach into the folder's, which would
+  // put the program one folder up and replace whatever has that name there.
+  const size_t nameStart = archivePath.find_last_of(L"\\/") + 1;  // 0 without a folder
+  const size_t nameLength = archivePath.size() - nameStart;
+  return archivePath.substr(0, nameStart + (nameLength > 4 ? nameLength - 4 : 0)) + L".exe";
+}
+
 win::File OpenStubFile(const std::wstring& stubPath) {
   win::File stub = win::File::OpenRead(stubPath.c_str(), win::File::Share::All);
   if (!stub.valid()) {
@@ -71,9 +79,7 @@ bool WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
     throw AppError(CannotReadText(archivePath, e));
   }
 
-  // The archive's path without its last four characters, and ".exe".
-  std::wstring outPath =
-      archivePath.substr(0, archivePath.size() >= 4 ? archivePath.size() - 4 : 0) + L".exe";
+  const std::wstring outPath = SelfExtractorPath(archivePath);
   // Written under a temporary name and given its own only when complete: an incomplete
   // self-extractor would not run, and none stays behind a failure or a cancel (a kill leaves
   // only the temporary file).

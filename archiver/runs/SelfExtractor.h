@@ -11,10 +11,14 @@ namespace archiver {
 // The stub's file name, in the archiver's own folder.
 constexpr wchar_t kStubName[] = L"start.dat";
 
-// Writes `archivePath` less its last four characters, plus ".exe", from the stub at `stubPath`
-// and the archive (`archive` when given and open, else read from its path). Throws AppError on
-// failure and then leaves no output file behind. `stop` (may be empty) is asked before every
-// piece copied; false when it stopped the copy (no output file is left either).
+// Where the self-extractor of an archive goes: in the archive's folder, its name less its last
+// four characters (whatever they are; all of a name of four or fewer), plus ".exe".
+std::wstring SelfExtractorPath(const std::wstring& archivePath);
+
+// Writes SelfExtractorPath(archivePath) from the stub at `stubPath` and the archive (`archive`
+// when given and open, else read from its path). Throws AppError on failure and then leaves no
+// output file behind. `stop` (may be empty) is asked before every piece copied; false when it
+// stopped the copy (no output file is left either).
 bool WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
                         const win::File* archive, const engine::StopFlag& stop = nullptr);
 // The same from a stub already open.

@@ -64,7 +64,8 @@ class CompressRunTest : public ::testing::Test {
   }
   // Runs the rows to their end on `workers` workers; `onEvent` sees every event as it comes,
   // with the run (to cancel it). The members onGauge (every gauge value, with the run) and
-  // readCheck (the read seam) are set by the test when it needs them.
+  // readCheck (the read seam, which may reach the run through `running`) are set by the test
+  // when it needs them.
   Outcome Compress(std::vector<CompressEntry> rows, size_t workers,
                    const std::function<void(CompressRun&, const RunEvent&)>& onEvent = nullptr,
                    const std::function<DWORD(int64_t, size_t)>& writeCheck = nullptr) {
@@ -74,6 +75,7 @@ class CompressRunTest : public ::testing::Test {
     settings.writeCheck = writeCheck;
     settings.readCheck = readCheck;
     CompressRun run(settings, std::move(rows));
+    running = &run;
     run.Start();
     Outcome out;
     out.workers = run.WorkerCount();
@@ -88,12 +90,14 @@ class CompressRunTest : public ::testing::Test {
           if (onGauge) onGauge(run, g);
         });
     out.archiveBytes = run.ArchiveBytes();
+    running = nullptr;
     return out;
   }
 
   std::unique_ptr<TempTree> tree;
   std::function<void(CompressRun&, int)> onGauge;
   std::function<DWORD(const std::wstring&, int64_t, size_t)> readCheck;
+  CompressRun* running = nullptr;  // during Compress
 };
 
 }  // namespace test

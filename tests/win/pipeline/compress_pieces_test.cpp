@@ -3,7 +3,9 @@
 // writes; cancel and a read that fails in the middle of such a file.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,14 +139,72 @@ TEST_F(CompressPiecesTest, CancelInTheMiddleOfALargeFileLeavesNothingOfItsBlock)
     SCOPED_TRACE(workers);
     Outcome out = Compress({Row("c\\1-small.txt"), Row("c\\2-large.dat"), Row("c\\3-last.txt")},
                            workers);
-    EXPECT_EQ(out.Boxes(),
-              std::vector<std::string>{kBytesCancelled + std::to_string(smallBlock.size())});
+    // The count is the large file's stream so far (exactly: the test below).
+    const std::vector<std::string> boxes = out.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes[0].rfind(kBytesCancelled, 0), 0u) << boxes[0];
+    EXPECT_GT(std::stoll(boxes[0].substr(std::strlen(kBytesCancelled))), 2) << "a piece or more";
     EXPECT_TRUE(ReadFileBytes(ArchivePath()) == smallBlock);
     EXPECT_EQ(out.DoneRows(), std::vector<size_t>{0});
     EXPECT_FALSE(out.Has(RunEvent::Close));
     EXPECT_EQ(out.events.back().kind, RunEvent::Ended);
     EXPECT_EQ(kbptest::ListTree(tree->Path("out\\")), std::vector<std::string>{"result.kbp"});
   }
+}
+
+// Where its first `n` bytes end in a zlib block: true when they end on a piece's boundary (the
+// empty stored block 00 00 FF FF) and inflate to exactly `input`.
+::testing::AssertionResult PrefixInflatesTo(const std::string& block, size_t n,
+                                            const std::string& input) {
+  if (n < 6 || n > block.size() || block.compare(n - 4, 4, std::string("\0\0\xff\xff", 4)) != 0)
+    return ::testing::AssertionFailure() << n << " bytes end on no piece boundary";
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return ::testing::AssertionFailure() << "no inflater";
+  std::string out(input.size() + 1, '\0');  // one more: output beyond the input shows
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+  z.avail_in = static_cast<uInt>(n);
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&z, Z_SYNC_FLUSH);
+  const size_t produced = out.size() - z.avail_out;
+  const uInt left = z.avail_in;
+  inflateEnd(&z);
+  if (rc != Z_OK || left != 0 || produced != input.size() ||
+      out.compare(0, produced, input) != 0)
+    return ::testing::AssertionFailure()
+           << n << " bytes: rc " << rc << ", " << produced << " bytes out, " << left << " left";
+  return ::testing::AssertionSuccess();
+}
+
+// Cancel while the head row is a large file: the box gives the bytes of the row's stream so far,
+// the header and the pieces appended (pieces 0 to 2 on one worker, which appends each piece
+// before it reads the next): the start of the block one worker writes for the whole file, up
+// to the end of piece 2.
+TEST_F(CompressPiecesTest, CancelCountsTheLargeFilesStreamSoFar) {
+  const std::string large = MixedBytes(20 * kPiece + 7, 84);
+  const std::string path = tree->File("c\\large.dat", large);
+  ASSERT_EQ(Compress({Row("c\\large.dat")}, 1).Boxes(),
+            std::vector<std::string>{kBytesCompressDone});
+  const ReadArchive whole = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(whole.ok) << whole.problem;
+  ASSERT_EQ(whole.entries.size(), 1u);
+  const std::string block =
+      ReadFileBytes(ArchivePath()).substr(0, std::stoull(whole.entries[0].stored));
+
+  const kbp::PiecePlan plan(static_cast<int64_t>(large.size()));
+  readCheck = [&](const std::wstring&, int64_t position, size_t size) -> DWORD {
+    // The read of piece 3 (behind its dictionary).
+    if (position < plan.Start(3) && position + static_cast<int64_t>(size) > plan.Start(3))
+      running->Cancel();
+    return 0;
+  };
+  Outcome out = Compress({Row("c\\large.dat")}, 1);
+  const std::vector<std::string> boxes = out.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes[0].rfind(kBytesCancelled, 0), 0u) << boxes[0];
+  const size_t count = std::stoull(boxes[0].substr(std::strlen(kBytesCancelled)));
+  EXPECT_TRUE(PrefixInflatesTo(block, count, large.substr(0, 3 * kPiece)));
+  EXPECT_EQ(ReadFileBytes(ArchivePath()), "");
 }
 
 // A read that fails in one piece of a large file (whichever worker reads it) makes the file one

@@ -14,6 +14,7 @@
 #include "PipelineTestSupport.h"
 #include "archiver/text/RunTexts.h"
 #include "TestFiles.h"
+#include "archive/Format.h"
 #include "win32/Paths.h"
 #include "win32/Text.h"
 
@@ -112,7 +113,8 @@ TEST_F(CompressRunTest, ArchiveIsTheSameForOneTwoAndFourWorkers) {
 }
 
 // Cancel before the first block is done, in the middle and after the last row: the archive
-// keeps the blocks appended so far (no index, no trailer), the box gives their bytes.
+// keeps the blocks appended so far (no index, no trailer). The box's count is the big row's
+// stream so far, or 0 when its worker had not taken it yet (exactly: the next test).
 TEST_F(CompressRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
   const std::string small = TextBytes(20000, 11);
   tree->File("c\\1-small.txt", small);
@@ -125,17 +127,17 @@ TEST_F(CompressRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
     // Cancels when this event comes (row done, or the end's box).
     std::function<bool(const RunEvent&)> when;
     std::string archive;  // expected bytes; empty: a whole archive
-    std::string box;
+    std::string box;      // kBytesCancelled: that and a count
   };
   const std::vector<Case> cases = {
       {"before the first", true, [](const RunEvent& e) { return e.kind == RunEvent::RowText; },
-       "", std::string(kBytesCancelled) + "0"},
+       "", kBytesCancelled},
       {"in the middle", false,
        [](const RunEvent& e) {
          return e.kind == RunEvent::RowText && e.row == 0 && e.sub == archiver::kSubStatus &&
                 e.text != kBytesCompressing;
        },
-       smallBlock, std::string(kBytesCancelled) + std::to_string(smallBlock.size())},
+       smallBlock, kBytesCancelled},
       {"after the last", false, [](const RunEvent& e) { return e.kind == RunEvent::Message; }, "",
        kBytesCompressDone},
   };
@@ -150,7 +152,16 @@ TEST_F(CompressRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
       Outcome out = Compress(rows, workers, [&](CompressRun& run, const RunEvent& e) {
         if (c.when(e)) run.Cancel();
       });
-      EXPECT_EQ(out.Boxes(), std::vector<std::string>{c.box});
+      const std::vector<std::string> boxes = out.Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      if (c.box == kBytesCancelled) {
+        ASSERT_EQ(boxes[0].rfind(kBytesCancelled, 0), 0u) << boxes[0];
+        const std::string count = boxes[0].substr(std::strlen(kBytesCancelled));
+        EXPECT_FALSE(count.empty());
+        EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << count;
+      } else {
+        EXPECT_EQ(boxes[0], c.box);
+      }
       std::string bytes = ReadFileBytes(ArchivePath());
       if (c.box == kBytesCompressDone) {
         EXPECT_TRUE(out.Has(RunEvent::Close));
@@ -163,6 +174,48 @@ TEST_F(CompressRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
       EXPECT_EQ(out.events.back().kind, RunEvent::Ended);
       EXPECT_EQ(kbptest::ListTree(tree->Path("out\\")), std::vector<std::string>{"result.kbp"});
     }
+  }
+}
+
+// The cancel box gives the bytes of the zlib stream that the head row's worker finished for the
+// input it had handed over: the block one worker writes for a file of just that input. Neither
+// the archive's length (the first case has a block in it) nor a row under way ahead counts.
+TEST_F(CompressRunTest, CancelCountsTheHeadRowsStreamOfTheInputHandedOver) {
+  constexpr size_t kChunk = kbp::kChunkSize;
+  constexpr size_t kHandedOver = 6 * kChunk;  // the cancel comes while the sixth chunk is read
+  const std::string head = TextBytes(40 * kChunk + 123, 41);
+  tree->File("c\\0-first.txt", TextBytes(30000, 40));
+  tree->File("c\\1-head.txt", head);
+  tree->File("c\\2-ahead.txt", TextBytes(8 << 20, 42));
+  tree->File("p\\prefix.txt", head.substr(0, kHandedOver));
+  ASSERT_EQ(Compress({Row("p\\prefix.txt")}, 1).Boxes(),
+            std::vector<std::string>{kBytesCompressDone});
+  const ReadArchive prefix = ReadArchiveFile(ArchivePath());
+  ASSERT_TRUE(prefix.ok) << prefix.problem;
+  ASSERT_EQ(prefix.entries.size(), 1u);
+  const std::string expected = kBytesCancelled + prefix.entries[0].stored;
+
+  const std::wstring headSource = Wide(tree->Path("c\\1-head.txt"));
+  readCheck = [&](const std::wstring& source, int64_t position, size_t) -> DWORD {
+    if (source == headSource && position == static_cast<int64_t>(kHandedOver - kChunk))
+      running->Cancel();
+    return 0;
+  };
+  struct Case {
+    bool firstRow;  // a small row in front, whose block is in the archive before the cancel
+    size_t workers;
+  } cases[] = {{false, 1}, {false, 2}, {true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.firstRow ? "after a first row" : "head row first") +
+                 ", workers " + std::to_string(c.workers));
+    std::vector<CompressEntry> rows;
+    if (c.firstRow) rows.push_back(Row("c\\0-first.txt"));
+    rows.push_back(Row("c\\1-head.txt"));
+    rows.push_back(Row("c\\2-ahead.txt"));
+    Outcome out = Compress(rows, c.workers);
+    EXPECT_EQ(out.Boxes(), std::vector<std::string>{expected});
+    EXPECT_EQ(ReadFileBytes(ArchivePath()).size(), static_cast<size_t>(out.archiveBytes));
+    EXPECT_EQ(out.archiveBytes > 0, c.firstRow) << "nothing of the head row stays";
   }
 }
 

@@ -270,7 +270,7 @@ TEST_F(CompressTest, CancelLeavesThePartialArchiveAndANewRunStartsClean) {
   std::string count = text.substr(std::strlen(kBytesCancelled));
   ASSERT_FALSE(count.empty());
   EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << count;
-  EXPECT_GE(std::stoll(count), 8);  // at least a finished stream of nothing
+  EXPECT_GE(std::stoll(count), 2);  // at least the big file's header (it is deflated in pieces)
   EXPECT_LT(std::stoll(count), 12 << 20);  // far from the whole file
   EXPECT_EQ(seam.closeRequests, 0);
   EXPECT_EQ(Sub(1, 2), kBytesCompressing);  // the cancelled row keeps its status
@@ -456,7 +456,9 @@ TEST_F(CompressTest, FilesFarLargerThanMemoryKeepMemoryBounded) {
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_LT(during.WorkingSetSize, before.WorkingSetSize + (32u << 20))
       << before.WorkingSetSize << " bytes before, " << during.WorkingSetSize << " during";
-  EXPECT_EQ(seam.Messages(), std::vector<std::string>{std::string(kBytesCancelled) + "0"});
+  // The count is the head file's stream so far; the archive keeps nothing of it.
+  ASSERT_EQ(seam.Messages().size(), 1u);
+  EXPECT_EQ(seam.Messages()[0].rfind(kBytesCancelled, 0), 0u) << seam.Messages()[0];
   EXPECT_EQ(ReadFileBytes(ArchivePath()), "");
 }
 

@@ -10,6 +10,7 @@
 
 #include "archiver/runs/ExtractRun.h"
 #include "IndexLineTable.h"
+#include "archiver/text/ErrorText.h"
 #include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
 #include "archiver/text/RunTexts.h"
@@ -212,24 +213,39 @@ TEST_F(ExtractRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
   }
 }
 
-// A file that cannot be written (a read-only target, a folder in the way) is counted and the
-// run goes on; the final box gives the count.
+// A file that cannot be written (a read-only target, a folder in the way, a target another
+// program holds open without sharing) is counted and the run goes on, each with the system's
+// reason: a held target is in use, not refused; the final box gives the count.
 TEST_F(ExtractRunTest, FilesThatCannotBeWrittenAreCountedAndTheRunGoesOn) {
   tree->File("out\\readonly.txt", "keep");
   ASSERT_TRUE(SetFileAttributesA(Out("readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   tree->Folder("out\\folder.txt");
-  std::vector<RunEvent> events = Extract(
-      Archive({{"a.txt", "a"}, {"readonly.txt", "new"}, {"folder.txt", "x"}, {"b.txt", "b"}}), 2);
+  tree->File("out\\held.txt", "held");
+  // Held by this thread, while the run's workers write.
+  HANDLE held = CreateFileA(Out("held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::vector<RunEvent> events = Extract(Archive({{"a.txt", "a"},
+                                                  {"readonly.txt", "new"},
+                                                  {"folder.txt", "x"},
+                                                  {"held.txt", "replacement"},
+                                                  {"b.txt", "b"}}),
+                                         2);
+  CloseHandle(held);
   std::vector<std::string> boxes = Boxes(events);
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0].rfind("Cannot create file \"" + Out("readonly.txt") + "\". ", 0), 0u)
-      << boxes[0];
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], archiver::CannotCreateText(Out("readonly.txt"), ERROR_ACCESS_DENIED));
   EXPECT_EQ(boxes[1].rfind("Cannot create file \"" + Out("folder.txt") + "\". ", 0), 0u)
       << boxes[1];
-  EXPECT_EQ(boxes[2], archiver::ExtractDoneText(2));
+  EXPECT_EQ(boxes[2], archiver::CannotCreateText(Out("held.txt"), ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(boxes[3], archiver::ExtractDoneText(3));
   EXPECT_EQ(ReadFileBytes(Out("b.txt")), "b");
+  EXPECT_EQ(ReadFileBytes(Out("held.txt")), "held");
   SetFileAttributesA(Out("readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadFileBytes(Out("readonly.txt")), "keep");
+  EXPECT_EQ(kbptest::ListTree(Out("")), (std::vector<std::string>{"a.txt", "b.txt", "folder.txt\\",
+                                                                  "held.txt", "readonly.txt"}))
+      << "no temporary file is left";
 }
 
 // '/' between components, as the stub and kbp read it, with no folder line in front: the folders

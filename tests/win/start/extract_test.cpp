@@ -18,6 +18,16 @@ const std::string kGa = "\xB0\xA1";
 const std::string kOutput = "\xC3\xE2\xB7\xC2";
 const std::string kDocuments = "\xB9\xAE\xBC\xAD";
 
+// The system's text for an error code, as a box of this process's code page shows it.
+std::string SystemText(DWORD code) {
+  char text[512] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  EXPECT_GT(n, 0u) << "no text for system error " << code;
+  return std::string(text, n);
+}
+
 // Files of every size class the chunked inflate cares about, in nested folders without folder
 // lines, with spaces, apostrophes and Korean names.
 struct Sample {
@@ -140,6 +150,8 @@ TEST(StubExtract, AReadOnlyFileStaysAndTheRunGoesOnThenReports) {
   EXPECT_EQ(box.Extracted(), (Files{"after.txt", "before.txt", "locked.txt"}));
 }
 
+// A file that another program (this test) holds open without sharing: the report gives the
+// system's reason, that it is in use.
 TEST(StubExtract, AFileInUseIsNeitherReplacedNorDamaged) {
   StubSandbox box;
   ASSERT_TRUE(WriteBytes(box.Out("busy.txt"), "in use"));
@@ -151,7 +163,8 @@ TEST(StubExtract, AFileInUseIsNeitherReplacedNorDamaged) {
   a.File("after.txt", "after");
   ChildResult r = box.RunSelfExtractor(a.Build());
   CloseHandle(busy);
-  EXPECT_TRUE(Reported(r, {"1 entry was not extracted", "\"busy.txt\""}));
+  EXPECT_TRUE(Reported(r, {"1 entry was not extracted", "\"busy.txt\"",
+                           "(system error 32: " + SystemText(ERROR_SHARING_VIOLATION)}));
   EXPECT_EQ(ReadBytes(box.Out("busy.txt")), std::optional<std::string>("in use"));
   EXPECT_EQ(box.Extracted(), (Files{"after.txt", "busy.txt"}));
 }

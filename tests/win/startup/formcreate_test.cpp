@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
 #include "StartupTestSupport.h"
+#include "TestFiles.h"
 
 namespace test {
 namespace {
@@ -175,6 +177,46 @@ TEST_F(StartupTest, SelfExtractorSwitchWritesTheProgramShowsTheMessageAndQuits) 
     EXPECT_TRUE(seam.explorerStarts.empty());
     EXPECT_EQ(seam.closeRequests, 0);
     EXPECT_FALSE(Exists(tree->Path("ignored.exe")));
+  }
+}
+
+// A short name loses at most itself: the program stays in the archive's folder ("abc" in t19
+// gives t19\.exe, never t19.exe one folder up), and nothing beside that folder changes.
+TEST_F(StartupTest, SelfExtractorOfAShortNameStaysInTheArchivesFolder) {
+  const std::string stub = Stub();
+  struct Case {
+    std::string name, output;
+  } cases[] = {
+      {"a", ".exe"},
+      {"abc", ".exe"},
+      {"abcd", ".exe"},
+      {"abcde", "a.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case in a folder of its own: root\t19\<name>, with a file beside t19 that a cut
+    // into the folder's name would replace ("...\t19\a" less four characters is "...\t").
+    const std::string root = tree->Folder("case-" + c.name) + "\\";
+    const std::string folder = root + "t19\\";
+    const std::string body = "archive " + c.name;
+    tree->File("case-" + c.name + "\\t19\\" + c.name, body);
+    tree->File("case-" + c.name + "\\t.exe", "a neighbour");
+    const std::vector<std::string> before = kbptest::ListTree(root);
+    form = std::make_unique<archiver::MainWindow>(seam, false);
+    seam.shown.clear();
+
+    form->Startup(Wide(Args{"/e", folder + c.name}), registry);
+
+    EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
+    EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesSelfExtractorDone});
+    EXPECT_TRUE(TakeQuitRequest());
+    EXPECT_TRUE(ReadFileBytes(folder + c.output) == SelfExtractorOf(stub, body))
+        << "no program at t19\\" << c.output;
+    std::vector<std::string> expected = before;
+    expected.push_back("t19\\" + c.output);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kbptest::ListTree(root), expected);
+    EXPECT_EQ(ReadFileBytes(root + "t.exe"), "a neighbour");
   }
 }
 
