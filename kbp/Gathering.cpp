@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EntryNames.h"
+#include "engine/FolderWalk.h"
 
 namespace kbptool {
 
@@ -18,7 +19,14 @@ bool SameNode(const posix::Node& a, const posix::Node& b) {
          a.device == b.device && a.inode == b.inode;
 }
 
-class Gathering {
+bool SameNode(const engine::ItemId& a, const posix::Node& b) {
+  return a.known && b.kind != posix::NodeKind::Missing &&
+         a.device == static_cast<uint64_t>(b.device) && a.index == static_cast<uint64_t>(b.inode);
+}
+
+// The walker gives a dropped folder's contents in archive order; each becomes an entry or a
+// warning here. The walker's captions are the entries' captions.
+class Gathering : private engine::WalkVisitor<std::string> {
  public:
   Gathering(const posix::Node& skip, Console& console) : skip_(skip), console_(console) {}
 
@@ -43,13 +51,36 @@ class Gathering {
       if (!SameNode(node, skip_)) Add(caption, path, false, node.size);
       return;
     }
-    std::vector<posix::Node> ancestors{node};
-    Scan(path == "/" ? "" : path, caption, ancestors);
+    posix::FolderLister lister;
+    engine::WalkFolder<std::string>(lister, path, caption, engine::WalkOptions(), *this);
   }
 
   std::vector<GatheredEntry> entries;
 
  private:
+  void Item(const engine::WalkedItem<std::string>& walked, const std::string& prefix) override {
+    const engine::ListedItem<std::string>& item = walked.item;
+    if (item.kind != engine::ItemKind::File) {
+      console_.Warn(walked.path + ": left out: neither a file nor a folder");
+      return;
+    }
+    std::string caption;
+    if (SameNode(item.id, skip_) || !Caption(prefix, item.name, walked.path, &caption)) return;
+    Add(caption, walked.path, false, item.size);
+  }
+
+  // A folder whose name has no caption is left out with everything below it.
+  bool Folder(const engine::WalkedItem<std::string>& walked, const std::string& prefix,
+              std::string* caption) override {
+    if (!Caption(prefix, walked.item.name, walked.path + "/", caption)) return false;
+    Add(*caption, walked.path, true, 0);
+    return true;
+  }
+
+  void Unreadable(const std::string& folder, uint32_t error) override {
+    console_.Warn(folder + ": cannot be read: " + std::strerror(static_cast<int>(error)));
+  }
+
   // The caption of `name` below `prefix`; false (with the warning said) when it has none.
   bool Caption(const std::string& prefix, const std::string& name, const std::string& shown,
                std::string* caption) {
@@ -64,47 +95,6 @@ class Gathering {
 
   void Add(const std::string& caption, const std::string& source, bool folder, int64_t size) {
     entries.push_back(GatheredEntry{caption, source, folder, size});
-  }
-
-  // `ancestors` holds the folders from the dropped one down to `folder`.
-  void Scan(const std::string& folder, const std::string& prefix,
-            std::vector<posix::Node>& ancestors) {
-    std::vector<posix::FolderItem> items;
-    if (!posix::ListFolder(folder.empty() ? "/" : folder, &items)) {
-      console_.Warn(folder + ": cannot be read: " + std::strerror(errno));
-      return;
-    }
-    // The files.
-    for (const posix::FolderItem& item : items) {
-      if (item.node.kind == posix::NodeKind::Folder || item.name == kThumbnailCache) continue;
-      const std::string source = folder + "/" + item.name;
-      if (item.node.kind != posix::NodeKind::File) {
-        console_.Warn(source + ": left out: neither a file nor a folder");
-        continue;
-      }
-      std::string caption;
-      if (SameNode(item.node, skip_) || !Caption(prefix, item.name, source, &caption)) continue;
-      Add(caption, source, false, item.node.size);
-    }
-    // The subfolders.
-    std::vector<std::pair<std::string, const posix::FolderItem*>> subfolders;
-    for (const posix::FolderItem& item : items) {
-      if (item.node.kind != posix::NodeKind::Folder || item.name[0] == '.') continue;
-      const std::string source = folder + "/" + item.name;
-      std::string caption;
-      if (!Caption(prefix, item.name, source + "/", &caption)) continue;
-      Add(caption, source, true, 0);
-      subfolders.emplace_back(caption, &item);
-    }
-    // Their contents, one after the other.
-    for (const auto& [caption, item] : subfolders) {
-      bool cycle = false;
-      for (const posix::Node& a : ancestors) cycle = cycle || SameNode(a, item->node);
-      if (cycle) continue;  // a link back into the folders being searched
-      ancestors.push_back(item->node);
-      Scan(folder + "/" + item->name, caption, ancestors);
-      ancestors.pop_back();
-    }
   }
 
   const posix::Node& skip_;

@@ -1,10 +1,10 @@
 // What `kbp a` stores, gathered as the archiver gathers a drop: each PATH is a dropped item,
 // and captions are relative to the folder that holds it. A dropped file is one entry; a dropped
 // folder gets no entry of its own, and its contents follow in archive order: a folder's files,
-// then its subfolders, then each subfolder's contents in turn, names in the order of their bytes
-// within each pass. "Thumbs.db" is passed over, and so is every folder whose name begins with
-// a dot (neither listed nor searched). Links are followed; a link back into a folder being
-// searched is listed but not searched again.
+// then its subfolders, then each subfolder's contents in turn, names in NTFS's order within each
+// pass (engine/FolderWalk.h, engine/NameOrder.h). A file "Thumbs.db" is passed over, and so is
+// every folder whose name begins with a dot (neither listed nor searched). Links are followed; a
+// link back into a folder being searched is listed but not searched again.
 //
 // A name with no exact code page 949 form, or one that Windows cannot hold, is left out with a
 // warning, a folder with everything below it; so is anything that is neither a file nor a
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Console.h"
-#include "posix/DirectoryScan.h"
+#include "posix/FolderLister.h"
 
 namespace kbptool {
 

@@ -1,13 +1,12 @@
 #include "archiver/runs/CompressRun.h"
 
-#include <cstring>
-
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/FormatByteSize.h"
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
 #include "archiver/runs/SelfExtractor.h"
 #include "archive/EntryCodec.h"
+#include "archive/ArchiveTail.h"
 #include "archive/Format.h"
 #include "win32/LongPath.h"
 #include "win32/Paths.h"
@@ -251,29 +250,24 @@ bool CompressRun::CommitHeadRow(size_t index) {
     ++leftOut_;
     if (leftOut_ <= kShownFailures) Put({RunEvent::Error, index, 0, WithFullStop(row->message)});
   } else if (row->file) {
-    kbp::AddIndexLine(index_, {"FILE", row->entry.caption, std::to_string(row->offset),
-                               std::to_string(row->size), std::to_string(row->stored),
-                               row->ratio});
+    kbp::AddFileLine(index_, row->entry.caption, row->offset, row->size, row->stored, row->ratio);
     Put({RunEvent::RowText, index, kSubSize,
          row->entry.sizeText + " / " + FormatByteSize(static_cast<double>(row->stored))});
     Put({RunEvent::RowText, index, kSubStatus, kStatusCompressed + row->ratio});
     Inbox().SetGauge(100);
   } else {
-    kbp::AddIndexLine(index_, {"DIRECTORY", row->entry.caption, "-", "0", "0", "0"});
+    kbp::AddFolderLine(index_, row->entry.caption);
     Put({RunEvent::RowText, index, kSubStatus, "-"});
   }
   return true;
 }
 
 void CompressRun::FinishAfterLastRow() {
-  std::string text = index_ ? kbp::IndexText(*index_) : std::string();
-  kbp::ByteBuffer block;
-  if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
+  kbp::ByteBuffer tail;
+  if (kbp::Error e = kbp::BuildArchiveTail(index_ ? *index_ : kbp::StringList(), &tail);
+      e != kbp::Error::None)
     throw AppError(CoreErrorText(e, ShownPath(settings_.archivePath)));
-  uint8_t trailer[kbp::kTrailerSize];
-  kbp::PutLE64(trailer, block.size());
-  std::memcpy(trailer + 8, kbp::kEndMarker, sizeof kbp::kEndMarker);
-  if (!WriteArchive(block.data(), block.size()) || !WriteArchive(trailer, sizeof trailer))
+  if (!WriteArchive(tail.data(), tail.size()))
     throw AppError(CannotWriteText(ShownPath(settings_.archivePath), LastErrorOr(ERROR_WRITE_FAULT)));
   if (settings_.makeSelfExtractor) {
     WriteSelfExtractor(settings_.stubPath, settings_.archivePath, &archive_);
