@@ -1,5 +1,7 @@
 #include "ExtractJob.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -91,6 +94,8 @@ class Job {
         return;
       }
       ReserveEntryNames();
+      struct stat st;
+      if (::fstat(archive_.fd.get(), &st) == 0) archiveFile_ = st;
     }
     console_.StartProgress(TotalSize(archive_.entries));
 
@@ -213,6 +218,10 @@ class Job {
       return;
     }
     const std::string& name = components.back();
+    if (IsTheArchive(folder, name)) {
+      console_.Warn(Named(entry) + ": not extracted: it would replace the archive being read");
+      return;
+    }
     if (settings_.keepExisting && posix::ExistsIn(folder, name)) return;
     posix::PartFile part;
     const std::string folderKey = Joined(components, components.size() - 1);
@@ -228,6 +237,13 @@ class Job {
     int e = part.Commit(settings_.keepExisting);
     if (e == EEXIST && settings_.keepExisting) return;  // made meanwhile: kept
     if (e != 0) console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
+  }
+
+  // True when `name` in `folder` is the archive itself (under any of its names).
+  bool IsTheArchive(int folder, const std::string& name) const {
+    struct stat st;
+    return archiveFile_ && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           st.st_dev == archiveFile_->st_dev && st.st_ino == archiveFile_->st_ino;
   }
 
   // Inflates a file entry into `fd` (or nowhere when it is -1); true when it is whole.
@@ -304,6 +320,7 @@ class Job {
   const ExtractSettings& settings_;
   Console& console_;
   posix::TargetTree tree_;
+  std::optional<struct stat> archiveFile_;  // what the archive is on disk
   std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<size_t> next_{0};

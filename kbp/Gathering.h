@@ -3,8 +3,16 @@
 // folder gets no entry of its own, and its contents follow in archive order: a folder's files,
 // then its subfolders, then each subfolder's contents in turn, names in NTFS's order within each
 // pass (engine/FolderWalk.h, engine/NameOrder.h). A file "Thumbs.db" is passed over, and so is
-// every folder whose name begins with a dot (neither listed nor searched). Links are followed; a
-// link back into a folder being searched is listed but not searched again.
+// every folder whose name begins with a dot (neither listed nor searched).
+//
+// Symbolic links (a PATH that is one, or one met in the walk) are left out with a warning, as
+// the format has no way to store them; with `followLinks` (-L) they stand for what they name,
+// and a link back into a folder being searched is listed but not searched again. With
+// `oneFileSystem` a folder on another file system than its PATH's is listed but not searched.
+//
+// Each caption is stored once: a PATH given again, and a file or folder whose caption an
+// earlier one has (reached through another PATH), is named in a warning and left out, except a
+// folder that repeats a folder (its line is there already; its contents are gathered).
 //
 // A name with no exact code page 949 form, or one that Windows cannot hold, is left out with a
 // warning, a folder with everything below it; so is anything that is neither a file nor a
@@ -27,9 +35,15 @@ struct GatheredEntry {
   int64_t size = 0;  // at gathering time; the file's size when it is read counts
 };
 
+struct GatherOptions {
+  bool followLinks = false;    // -L
+  bool oneFileSystem = false;  // --one-file-system
+};
+
 // `skip` is a file never to gather (the archive being replaced), or a node of kind Missing.
 std::vector<GatheredEntry> GatherEntries(const std::vector<std::string>& paths,
-                                         const posix::Node& skip, Console& console);
+                                         const posix::Node& skip, const GatherOptions& options,
+                                         Console& console);
 
 // A path made absolute and lexically normal ("a/./b/../c/" gives "<cwd>/a/c"), without
 // following links: the form the dropped item's name and folder are taken from.

@@ -18,6 +18,7 @@ Node FromStat(const struct stat& st) {
   Node n;
   n.kind = S_ISREG(st.st_mode)   ? NodeKind::File
            : S_ISDIR(st.st_mode) ? NodeKind::Folder
+           : S_ISLNK(st.st_mode) ? NodeKind::Link
                                  : NodeKind::Other;
   n.device = st.st_dev;
   n.inode = st.st_ino;
@@ -56,6 +57,12 @@ class DirStream {
 
 Node Inspect(const std::string& path) {
   struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Node{};
+  return FromStat(st);
+}
+
+Node Follow(const std::string& path) {
+  struct stat st;
   if (::stat(path.c_str(), &st) != 0) return Node{};
   return FromStat(st);
 }
@@ -83,8 +90,9 @@ bool FolderLister::List(const std::string& path,
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     struct stat st;
     engine::ListedItem<std::string> item;
-    // Followed, a link to nowhere is neither file nor folder, with no identity.
-    if (::fstatat(folder.get(), e->d_name, &st, followLinks_ ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+    // Followed, a link to nowhere stays a link; what cannot be looked at at all is Other.
+    if (::fstatat(folder.get(), e->d_name, &st, followLinks_ ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ||
+        (followLinks_ && ::fstatat(folder.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0))
       item = ItemFromStat(st);
     item.name = e->d_name;
     item.orderName = engine::OrderName(item.name);

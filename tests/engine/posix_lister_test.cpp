@@ -1,5 +1,5 @@
 // The walker over the Linux lister in a scratch folder: real names in the one order, links
-// followed or not, a link back up, a pipe, a link to nowhere and a hard link.
+// followed or not, a link back up, a pipe, a link to nowhere (a link either way) and a hard link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +73,7 @@ TEST(PosixLister, WalksARealFolderWithLinksFollowedOrNot) {
   Lines followed(r);
   WalkFolder<std::string>(following, r, "", once, followed);
   EXPECT_EQ(followed.lines, (std::vector<std::string>{
-                                "F A", "F b", "F hard repeat", "O nowhere", "O pipe", "F _x",
+                                "F A", "F b", "F hard repeat", "L nowhere", "O pipe", "F _x",
                                 "F \xed\x95\x9c.txt", "D sub", "F sub/f", "D sub/up cycle"}));
 
   posix::FolderLister notFollowing(/*followLinks=*/false);

@@ -86,20 +86,80 @@ TEST(KbpNames, WhatIsNeitherFileNorFolderIsLeftOut) {
   EXPECT_NE(listed.out.find("\"files\":1,\"folders\":0"), std::string::npos) << listed.out;
 }
 
-// Links are followed as the archiver follows them; a link back into the folders being searched
-// is listed but not searched again.
-TEST(KbpNames, LinksAreFollowedWithoutGoingRound) {
+// With -L links are followed as the archiver follows them; a link back into the folders being
+// searched is listed but not searched again.
+TEST(KbpNames, LinksAreFollowedWithDashLWithoutGoingRound) {
   Scratch s;
   WriteFile(s / "in/sub/f.txt", "f");
   WriteFile(s / "elsewhere.txt", "e");
   ASSERT_EQ(::symlink((s / "elsewhere.txt").c_str(), (s / "in/link.txt").c_str()), 0);
   ASSERT_EQ(::symlink("..", (s / "in/sub/up").c_str()), 0);
-  KbpResult r = RunKbp({"a", s / "t.kbp", s / "in"});
+  KbpResult r = RunKbp({"a", "-L", s / "t.kbp", s / "in"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
   EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"in/", "in/link.txt", "in/sub/",
                                                            "in/sub/f.txt", "in/sub/up/"}));
   EXPECT_EQ(ReadFile(s / "out/in/link.txt"), "e");
+}
+
+// Without -L no link is followed, neither one met in the walk nor a PATH that is one: each is
+// left out with a warning, and nothing it names is stored.
+TEST(KbpNames, LinksAreLeftOutWithoutDashL) {
+  Scratch s;
+  WriteFile(s / "in/f.txt", "f");
+  WriteFile(s / "elsewhere/secret.txt", "s");
+  ASSERT_EQ(::symlink((s / "elsewhere").c_str(), (s / "in/folder-link").c_str()), 0);
+  ASSERT_EQ(::symlink((s / "elsewhere/secret.txt").c_str(), (s / "in/file-link").c_str()), 0);
+  ASSERT_EQ(::symlink((s / "elsewhere").c_str(), (s / "given-link").c_str()), 0);
+  KbpResult r = RunKbp({"a", s / "t.kbp", s / "in", s / "given-link"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  for (const char* named : {"in/folder-link: left out: a symbolic link",
+                            "in/file-link: left out: a symbolic link",
+                            "given-link: left out: a symbolic link"})
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"in/", "in/f.txt"}));
+}
+
+// --one-file-system lists a folder of another file system (here one the kernel provides, reached
+// through a link with -L) but does not search it.
+TEST(KbpNames, OneFileSystemStopsAtAnotherFileSystem) {
+  Scratch s;
+  const std::string other = "/proc/self/fdinfo";
+  struct stat here, there;
+  ASSERT_EQ(::stat(s.path().c_str(), &here), 0);
+  if (::stat(other.c_str(), &there) != 0 || there.st_dev == here.st_dev)
+    GTEST_SKIP() << other << " is not on another file system here";
+  WriteFile(s / "in/f.txt", "f");
+  ASSERT_EQ(::symlink(other.c_str(), (s / "in/proc").c_str()), 0);
+  KbpResult r = RunKbp({"a", "-L", "--one-file-system", s / "t.kbp", s / "in"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"in/", "in/f.txt", "in/proc/"}));
+  // Without it the folder's contents are stored.
+  ASSERT_EQ(RunKbp({"a", "-L", s / "t2.kbp", s / "in"}).exitCode, 0);
+  EXPECT_GT(IndexLines(s / "t2.kbp").size(), 3u);
+}
+
+// Each caption is stored once: the same PATH twice, two PATHs that give the same caption, and a
+// file and a folder of one caption. What comes later is named and left out; a folder repeated
+// by a folder adds what is new below it.
+TEST(KbpNames, EachCaptionIsStoredOnce) {
+  Scratch s;
+  WriteFile(s / "one/a.txt", "first");
+  WriteFile(s / "two/one/a.txt", "second");
+  WriteFile(s / "two/one/b.txt", "only here");
+  WriteFile(s / "three/one", "a file named like the folder");
+  KbpResult r = RunKbp({"a", s / "t.kbp", s / "one", s / "one", s / "two/one", s / "three/one"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  for (const char* named : {"one: left out: given twice",
+                            "two/one/a.txt: left out: an earlier file is stored as one/a.txt",
+                            "three/one: left out: an earlier folder is stored as one"})
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
+  EXPECT_EQ(IndexLines(s / "t.kbp").size(), 2u);
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"one/", "one/a.txt", "one/b.txt"}));
+  EXPECT_EQ(ReadFile(s / "out/one/a.txt"), "first");
 }
 
 }  // namespace
