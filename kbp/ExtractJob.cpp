@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "WholeInflate.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
+#include "engine/ExtractRows.h"
 #include "engine/PartNames.h"
 #include "posix/FileSource.h"
 #include "posix/Signals.h"
@@ -82,10 +82,16 @@ class EntrySink : public kbp::ByteSink {
   int error_ = 0;
 };
 
-class Job {
+// The console's front end of an extraction or a test: the engine claims the entries in index
+// order on every worker; each worker makes its entry's file (or inflates it to nowhere) and puts
+// it under its name itself, so the rows have nothing left to commit in order.
+class Job : public engine::ExtractFrontEnd {
  public:
   Job(OpenedArchive& archive, const ExtractSettings& settings, Console& console)
-      : archive_(archive), settings_(settings), console_(console) {}
+      : archive_(archive),
+        settings_(settings),
+        console_(console),
+        rows_(*this, archive.entries.size(), SIZE_MAX, settings.workers < 1 ? 1 : settings.workers) {}
 
   void Run() {
     if (settings_.write) {
@@ -99,27 +105,21 @@ class Job {
     }
     console_.StartProgress(TotalSize(archive_.entries));
 
-    std::vector<std::thread> workers;
-    unsigned count = settings_.workers < 1 ? 1 : settings_.workers;
-    live_ = count;
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { WorkerMain(); });
-    // The progress line is drawn here while the workers run.
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      while (live_ > 0) {
-        ended_.wait_for(hold, std::chrono::milliseconds(200));
-        hold.unlock();
-        console_.Draw();
-        hold.lock();
-      }
+    rows_.Start();
+    // Ctrl-C reaches the workers as the engine's cancel; the progress line is drawn here.
+    while (!rows_.WaitEnded(std::chrono::milliseconds(100))) {
+      if (posix::Interrupted()) rows_.Cancel();
+      console_.Draw();
     }
-    for (std::thread& t : workers) t.join();
+    rows_.Join();
     console_.FinishProgress();
     if (posix::Interrupted()) console_.Fail(kExitInterrupted, "interrupted");
   }
 
  private:
-  bool StopRequested() const { return posix::Interrupted() || outOfMemory_.load(); }
+  bool StopRequested() const {
+    return posix::Interrupted() || outOfMemory_.load() || rows_.CancelRequested();
+  }
 
   // The first `count` components as one key, '/' between them.
   static std::string Joined(const std::vector<std::string>& components, size_t count) {
@@ -146,27 +146,10 @@ class Job {
         reserved_.insert(Joined(components, components.size()));
   }
 
-  void WorkerMain() {
-    try {
-      WholeInflater whole;
-      kbp::EntryInflater streaming;
-      FolderCache cache;
-      while (!StopRequested()) {
-        size_t i = next_.fetch_add(1);
-        if (i >= archive_.entries.size()) break;
-        DoEntry(archive_.entries[i], whole, streaming, cache);
-      }
-    } catch (const std::bad_alloc&) {
-      NoMemory();
-    }
-    std::lock_guard<std::mutex> hold(lock_);
-    --live_;
-    ended_.notify_all();
-  }
-
   void NoMemory() {
-    outOfMemory_ = true;
+    if (outOfMemory_.exchange(true)) return;
     console_.Fail(kExitNoMemory, "out of memory");
+    rows_.Cancel();
   }
 
   std::string Named(const ListedEntry& e) const { return ShownPath(e.path); }
@@ -193,6 +176,39 @@ class Job {
     std::vector<std::string> path_;
     posix::Fd fd_;
   };
+
+  // One worker's tools, kept from one entry to the next.
+  class Worker : public engine::ExtractWorker {
+   public:
+    explicit Worker(Job& job) : job_(job) {}
+    void Work(size_t row) override {
+      if (job_.StopRequested()) return;
+      job_.DoEntry(job_.archive_.entries[row], whole_, streaming_, cache_);
+    }
+
+   private:
+    Job& job_;
+    WholeInflater whole_;
+    kbp::EntryInflater streaming_;
+    FolderCache cache_;
+  };
+  std::unique_ptr<engine::ExtractWorker> NewWorker() override {
+    return std::make_unique<Worker>(*this);
+  }
+  bool CommitRow(size_t) override { return true; }
+  void Ended(const engine::ExtractEnding& ending) override {
+    if (ending.kind == engine::ExtractEnding::Failed && !outOfMemory_.load())
+      console_.Fatal(ending.failure);
+  }
+  std::string ExceptionText(const std::string& fallback) override {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      NoMemory();
+    } catch (...) {
+    }
+    return fallback;
+  }
 
   void DoEntry(const ListedEntry& entry, WholeInflater& whole, kbp::EntryInflater& streaming,
                FolderCache& cache) {
@@ -323,11 +339,8 @@ class Job {
   std::optional<struct stat> archiveFile_;  // what the archive is on disk
   std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
   MemoryBudget budget_{kWholeEntryBudget};
-  std::atomic<size_t> next_{0};
   std::atomic<bool> outOfMemory_{false};
-  std::mutex lock_;
-  std::condition_variable ended_;
-  unsigned live_ = 0;
+  engine::ExtractRows rows_;  // last: it goes first, its workers joined
 };
 
 }  // namespace
