@@ -8,18 +8,11 @@
 #include <cstring>
 
 #include "EntryNames.h"
-#include "archive/ByteBuffer.h"
 #include "posix/FileSource.h"
 
 namespace kbptool {
 
 namespace {
-
-kbp::Error ReadIndex(kbp::ByteSource& source, kbp::Layout layout, kbp::IndexLocation* where,
-                     kbp::ByteBuffer* text) {
-  if (kbp::Error e = kbp::LocateIndex(source, layout, where); e != kbp::Error::None) return e;
-  return kbp::ReadIndexText(source, *where, text);
-}
 
 int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntry::*field) {
   int64_t total = 0;
@@ -92,50 +85,23 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
   if (!IsArchiveKind(path, st, console)) return false;
   ::fcntl(out->fd.get(), F_SETFL, ::fcntl(out->fd.get(), F_GETFL) & ~O_NONBLOCK);
   posix::FileSource source(out->fd.get());
-  kbp::ByteBuffer text;
-  kbp::Error e = ReadIndex(source, kbp::Layout::Plain, &out->where, &text);
-  if (e != kbp::Error::None && e != kbp::Error::NoMemory) {
-    // Perhaps a self-extractor: the archive behind a stub, the stub's length last.
-    kbp::IndexLocation where;
-    kbp::ByteBuffer sfxText;
-    if (ReadIndex(source, kbp::Layout::SelfExtractor, &where, &sfxText) == kbp::Error::None &&
-        where.base != 0) {
-      e = kbp::Error::None;
-      out->where = where;
-      text = std::move(sfxText);
-    }
-  }
-  if (e != kbp::Error::None) {
+  engine::IndexListing index;
+  if (kbp::Error e =
+          engine::ReadIndexListing(source, engine::Layouts::PlainOrSelfExtractor, &index);
+      e != kbp::Error::None) {
     console.Fail(e == kbp::Error::NoMemory ? kExitNoMemory : kExitFatal,
                  path + ": the archive " + CoreErrorText(e));
     return false;
   }
-
-  kbp::LineReader lines(text);
-  kbp::Span line;
-  size_t number = 0;
-  while (lines.Next(&line)) {
-    ++number;
-    kbp::IndexEntry entry;
-    if (kbp::Error verdict = kbp::ParseIndexLine(line, &entry); verdict != kbp::Error::None) {
-      std::string where = path + ": index line " + std::to_string(number);
-      kbp::IndexFields f = kbp::SplitIndexLine(line);
-      if (f.count >= 2)
-        where += " (\"" + ShownPath(std::string(f.field[1].data, f.field[1].size)) + "\")";
-      console.Fatal(where + ": the archive " + CoreErrorText(verdict));
-      return false;
-    }
-    ListedEntry listed;
-    listed.kind = entry.kind;
-    listed.path.assign(entry.path.data, entry.path.size);
-    kbp::IndexFields f = kbp::SplitIndexLine(line);
-    listed.ratio.assign(f.field[5].data, f.field[5].size);
-    listed.offset = entry.offset;
-    listed.size = entry.size;
-    listed.stored = entry.stored;
-    listed.line = number;
-    out->entries.push_back(std::move(listed));
+  if (index.refusal != kbp::Error::None) {
+    std::string where = path + ": index line " + std::to_string(index.refusedLine);
+    if (index.refusedFields.size() >= 2)
+      where += " (\"" + ShownPath(index.refusedFields[1]) + "\")";
+    console.Fatal(where + ": the archive " + CoreErrorText(index.refusal));
+    return false;
   }
+  out->where = index.where;
+  out->entries = std::move(index.entries);
   return true;
 }
 

@@ -1,7 +1,7 @@
-// Opening an archive and reading its index, with the core's one verdict on every line: a line
-// that the core refuses makes the whole archive fatal before anything is done with it, as the
-// archiver refuses it at its analysis. A plain archive is read first; a file that is not one is
-// read as a self-extractor.
+// Opening an archive and reading its index (engine/IndexListing.h), with the core's one verdict
+// on every line: a line that the core refuses makes the whole archive fatal before anything is
+// done with it, as the archiver refuses it at its analysis. A plain archive is read first; a
+// file that is not one is read as a self-extractor.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,13 @@
 #include "Console.h"
 #include "archive/Error.h"
 #include "archive/IndexReader.h"
+#include "engine/IndexListing.h"
 #include "posix/Fd.h"
 
 namespace kbptool {
 
-struct ListedEntry {
-  kbp::EntryKind kind = kbp::EntryKind::File;
-  std::string path;   // as the index has it: code page 949, '\' between components
-  std::string ratio;  // field 6 as stored
-  int64_t offset = 0, size = 0, stored = 0;
-  size_t line = 0;  // counted from 1
-};
+// An entry as the index has it (engine/IndexListing.h).
+using ListedEntry = engine::IndexedEntry;
 
 struct OpenedArchive {
   std::string name;  // as the user gave it

@@ -20,6 +20,7 @@
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
 #include "engine/ExtractRows.h"
+#include "engine/PartNames.h"
 #include "posix/FileSource.h"
 #include "posix/Signals.h"
 #include "posix/TargetTree.h"
@@ -131,23 +132,18 @@ class Job : public engine::ExtractFrontEnd {
   }
 
   // Every file and folder that an entry makes and that has the shape of a temporary name
-  // ("x.part", "x (2).part"): no worker writes a file under such a name, where another
-  // worker's file or folder would take the name from under it.
+  // ("x.part", "x (2).part"; engine/PartNames.h): no worker writes a file under such a name,
+  // where another worker's file or folder would take the name from under it. Names differ in
+  // case here, as the system tells them apart.
   void ReserveEntryNames() {
-    static const std::string kSuffix = ".part";
+    std::vector<std::string> captions;
+    for (const ListedEntry& entry : archive_.entries)
+      if (entry.path.find(".part") != std::string::npos) captions.push_back(entry.path);
     std::vector<std::string> components;
     std::string reason;
-    for (const ListedEntry& entry : archive_.entries) {
-      // '.' is never a trail byte of code page 949: a path without these bytes has no such name.
-      if (entry.path.find(kSuffix) == std::string::npos) continue;
-      if (!TargetComponents(entry.path, &components, &reason)) continue;
-      for (size_t i = 0; i < components.size(); ++i) {
-        const std::string& c = components[i];
-        if (c.size() >= kSuffix.size() &&
-            c.compare(c.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
-          reserved_.insert(Joined(components, i + 1));
-      }
-    }
+    for (const std::string& path : engine::PartNamePaths(captions, engine::NameCase::Exact))
+      if (TargetComponents(path, &components, &reason))
+        reserved_.insert(Joined(components, components.size()));
   }
 
   void NoMemory() {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "EntryNames.h"
+#include "engine/FolderWalk.h"
 
 namespace kbptool {
 
@@ -20,10 +21,18 @@ bool SameNode(const posix::Node& a, const posix::Node& b) {
          a.device == b.device && a.inode == b.inode;
 }
 
-class Gathering {
+bool SameNode(const engine::ItemId& a, const posix::Node& b) {
+  return a.known && b.kind != posix::NodeKind::Missing &&
+         a.device == static_cast<uint64_t>(b.device) && a.index == static_cast<uint64_t>(b.inode);
+}
+
+// The engine's walker gives a dropped folder's contents in archive order, links followed by the
+// lister only with -L; each item becomes an entry or a warning here. The walker's captions are
+// the entries' captions.
+class Gathering : private engine::WalkVisitor<std::string> {
  public:
   Gathering(const posix::Node& skip, const GatherOptions& options, Console& console)
-      : skip_(skip), options_(options), console_(console) {}
+      : skip_(skip), options_(options), console_(console), lister_(options.followLinks) {}
 
   void AddDropped(const std::string& given) {
     const std::string path = AbsolutePath(given);
@@ -53,28 +62,64 @@ class Gathering {
     }
     // A dropped folder has no line, but its caption is the folder of all that it holds.
     if (!caption.empty() && !Claim(caption, given, true)) return;
-    std::vector<posix::Node> ancestors{node};
-    Scan(path == "/" ? "" : path, caption, node.device, ancestors);
+    engine::WalkOptions walk;
+    walk.oneFileSystem = options_.oneFileSystem;
+    engine::WalkFolder<std::string>(lister_, path, caption, walk, *this);
   }
 
   std::vector<GatheredEntry> entries;
 
  private:
-  // What a link found at `path` becomes: the one place that decides whether a link is followed.
-  // True with `node` set to what the walk goes on with; false (with the warning said) when the
-  // link is left out. Anything that is not a link passes unchanged.
+  // A dropped PATH that is a link: the one place besides the lister that decides whether a link
+  // is followed. True with `node` set to what the gathering goes on with; false (with the
+  // warning said) when the link is left out. Anything that is not a link passes unchanged.
   bool ThroughLink(const std::string& path, const std::string& shown, posix::Node* node) {
     if (node->kind != posix::NodeKind::Link) return true;
     if (!options_.followLinks) {
-      console_.Warn(shown + ": left out: a symbolic link (-L stores what links name)");
+      LinkLeftOut(shown);
       return false;
     }
     *node = posix::Follow(path);
     if (node->kind == posix::NodeKind::Missing) {
-      console_.Warn(shown + ": left out: a link to nowhere");
+      LinkLeftOut(shown);
       return false;
     }
     return true;
+  }
+
+  // A link the lister did not follow: not asked to, or it names nothing.
+  void LinkLeftOut(const std::string& shown) {
+    console_.Warn(shown + (options_.followLinks
+                               ? ": left out: a link to nowhere"
+                               : ": left out: a symbolic link (-L stores what links name)"));
+  }
+
+  void Item(const engine::WalkedItem<std::string>& walked, const std::string& prefix) override {
+    const engine::ListedItem<std::string>& item = walked.item;
+    if (item.kind == engine::ItemKind::Link) {
+      LinkLeftOut(walked.path);
+      return;
+    }
+    if (item.kind != engine::ItemKind::File) {
+      console_.Warn(walked.path + ": left out: neither a file nor a folder");
+      return;
+    }
+    std::string caption;
+    if (SameNode(item.id, skip_) || !Caption(prefix, item.name, walked.path, &caption)) return;
+    Add(caption, walked.path, false, item.size);
+  }
+
+  // A folder whose name has no caption, or whose caption a file has taken, is left out with
+  // everything below it. Another file system's folder is listed, as tar lists a mount point,
+  // but the walker does not search it (--one-file-system).
+  bool Folder(const engine::WalkedItem<std::string>& walked, const std::string& prefix,
+              std::string* caption) override {
+    if (!Caption(prefix, walked.item.name, walked.path + "/", caption)) return false;
+    return Add(*caption, walked.path, true, 0);
+  }
+
+  void Unreadable(const std::string& folder, uint32_t error) override {
+    console_.Warn(folder + ": cannot be read: " + std::strerror(static_cast<int>(error)));
   }
 
   // The caption of `name` below `prefix`; false (with the warning said) when it has none.
@@ -110,62 +155,12 @@ class Gathering {
     return true;
   }
 
-  // `ancestors` holds the folders from the dropped one down to `folder`; `device` is the file
-  // system of the dropped one.
-  void Scan(const std::string& folder, const std::string& prefix, dev_t device,
-            std::vector<posix::Node>& ancestors) {
-    std::vector<posix::FolderItem> items;
-    if (!posix::ListFolder(folder.empty() ? "/" : folder, &items)) {
-      console_.Warn(folder + ": cannot be read: " + std::strerror(errno));
-      return;
-    }
-    // Links first become what the walk goes on with, or leave the list.
-    std::vector<posix::FolderItem> kept;
-    kept.reserve(items.size());
-    for (posix::FolderItem& item : items) {
-      if (ThroughLink(folder + "/" + item.name, folder + "/" + item.name, &item.node))
-        kept.push_back(std::move(item));
-    }
-    // The files.
-    for (const posix::FolderItem& item : kept) {
-      if (item.node.kind == posix::NodeKind::Folder || item.name == kThumbnailCache) continue;
-      const std::string source = folder + "/" + item.name;
-      if (item.node.kind != posix::NodeKind::File) {
-        console_.Warn(source + ": left out: neither a file nor a folder");
-        continue;
-      }
-      std::string caption;
-      if (SameNode(item.node, skip_) || !Caption(prefix, item.name, source, &caption)) continue;
-      Add(caption, source, false, item.node.size);
-    }
-    // The subfolders.
-    std::vector<std::pair<std::string, const posix::FolderItem*>> subfolders;
-    for (const posix::FolderItem& item : kept) {
-      if (item.node.kind != posix::NodeKind::Folder || item.name[0] == '.') continue;
-      const std::string source = folder + "/" + item.name;
-      std::string caption;
-      if (!Caption(prefix, item.name, source + "/", &caption)) continue;
-      if (!Add(caption, source, true, 0)) continue;
-      // Another file system's folder is listed, as tar lists a mount point, but not searched.
-      if (options_.oneFileSystem && item.node.device != device) continue;
-      subfolders.emplace_back(caption, &item);
-    }
-    // Their contents, one after the other.
-    for (const auto& [caption, item] : subfolders) {
-      bool cycle = false;
-      for (const posix::Node& a : ancestors) cycle = cycle || SameNode(a, item->node);
-      if (cycle) continue;  // a link back into the folders being searched
-      ancestors.push_back(item->node);
-      Scan(folder + "/" + item->name, caption, device, ancestors);
-      ancestors.pop_back();
-    }
-  }
-
   const posix::Node& skip_;
   const GatherOptions options_;
   Console& console_;
-  std::unordered_set<std::string> dropped_;             // the PATHs, made absolute
-  std::unordered_map<std::string, bool> captions_;      // stored captions; true for a folder
+  posix::FolderLister lister_;
+  std::unordered_set<std::string> dropped_;         // the PATHs, made absolute
+  std::unordered_map<std::string, bool> captions_;  // stored captions; true for a folder
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 // What `kbp a` stores, gathered as the archiver gathers a drop: each PATH is a dropped item,
 // and captions are relative to the folder that holds it. A dropped file is one entry; a dropped
 // folder gets no entry of its own, and its contents follow in archive order: a folder's files,
-// then its subfolders, then each subfolder's contents in turn, names in the order of their bytes
-// within each pass. "Thumbs.db" is passed over, and so is every folder whose name begins with
-// a dot (neither listed nor searched).
+// then its subfolders, then each subfolder's contents in turn, names in NTFS's order within each
+// pass (engine/FolderWalk.h, engine/NameOrder.h). A file "Thumbs.db" is passed over, and so is
+// every folder whose name begins with a dot (neither listed nor searched).
 //
 // Symbolic links (a PATH that is one, or one met in the walk) are left out with a warning, as
 // the format has no way to store them; with `followLinks` (-L) they stand for what they name,
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Console.h"
-#include "posix/DirectoryScan.h"
+#include "posix/FolderLister.h"
 
 namespace kbptool {
 

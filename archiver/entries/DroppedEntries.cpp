@@ -4,7 +4,9 @@
 
 #include "archiver/text/ErrorText.h"
 #include "archiver/entries/FindAllFiles.h"
+#include "engine/FolderWalk.h"
 #include "win32/File.h"
+#include "win32/FolderLister.h"
 #include "win32/Paths.h"
 #include "win32/Text.h"
 
@@ -12,12 +14,17 @@ namespace archiver {
 
 namespace {
 
-const wchar_t kThumbnailCache[] = L"Thumbs.db";
+bool IsPassedOver(const std::wstring& path) {
+  const std::wstring name = NamePart(path);
+  return engine::IsPassedOverName(std::u16string(name.begin(), name.end()));
+}
 
-class Gathering {
+// Every item below a dropped folder becomes a row (or is left out); the walker gives them in
+// archive order. Captions are made from the full paths, so the walker's captions stay unused.
+class Gathering : private engine::WalkVisitor<std::wstring> {
  public:
   void AddDropped(const std::wstring& path) {
-    if (NamePart(path) == kThumbnailCache) return;
+    if (IsPassedOver(path)) return;
     // Captions are relative to the folder that holds the dropped item.
     const size_t baseLength = win::FolderPartLength(path.c_str());
     const bool folder = !win::IsFile(path.c_str()) && win::IsFolder(path.c_str());
@@ -26,17 +33,25 @@ class Gathering {
       Add(path, baseLength, /*fromScan=*/false);
       return;
     }
-    WideList found;
-    FindAllFiles(found, path, L"*", true);
-    for (const std::wstring& item : found) {
-      if (NamePart(item) == kThumbnailCache) continue;
-      Add(item, baseLength, /*fromScan=*/true);
-    }
+    baseLength_ = baseLength;
+    win::FolderLister lister;
+    engine::WalkFolder<std::wstring>(lister, path, std::string(), engine::WalkOptions(), *this);
   }
 
   DroppedEntries result;
 
  private:
+  void Item(const engine::WalkedItem<std::wstring>& item, const std::string&) override {
+    Add(item.path, baseLength_, /*fromScan=*/true);
+  }
+  // A folder whose name cannot be stored is left out, and so is each item below it, one by one.
+  bool Folder(const engine::WalkedItem<std::wstring>& item, const std::string&,
+              std::string*) override {
+    Add(item.path, baseLength_, /*fromScan=*/true);
+    return true;
+  }
+  void Unreadable(const std::wstring&, uint32_t) override {}  // a folder that lists nothing
+
   void Add(const std::wstring& path, size_t baseLength, bool fromScan) {
     DroppedEntry entry;
     entry.source = path;
@@ -65,6 +80,8 @@ class Gathering {
   void LeaveOut(const std::wstring& path) {
     if (result.leftOut++ == 0) result.firstLeftOut = path;
   }
+
+  size_t baseLength_ = 0;
 };
 
 }  // namespace

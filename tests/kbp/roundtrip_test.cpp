@@ -54,12 +54,14 @@ TEST(KbpRoundTrip, TreesComeBackAsTheyWere) {
 }
 
 // The drop's order and captions: a folder's files, then its subfolders, then each subfolder's
-// contents; names in byte order within each pass; the dropped folder has no line of its own;
+// contents; names in NTFS's order within each pass (letters without case, so "B1" after "a2" and
+// "_u" after the letters); the dropped folder has no line of its own;
 // "Thumbs.db" and dot folders are passed over; each PATH's captions start at its own name.
 TEST(KbpRoundTrip, EntriesFollowTheArchiversOrder) {
   Scratch s;
-  for (const char* f : {"A/a2", "A/a1", "A/X/x1", "A/X/Y/y1", "A/Z/z1", "A/Thumbs.db",
-                        "A/thumbs.db", "A/.git/config", "A/.profile", "B/solo.txt"})
+  for (const char* f : {"A/a2", "A/a1", "A/_u", "A/B1", "A/X/x1", "A/X/Y/y1", "A/Z/z1",
+                        "A/Thumbs.db", "A/thumbs.db", "A/.git/config", "A/.profile",
+                        "B/solo.txt"})
     WriteFile(s / f, f);
   MakeFolders(s / "A/X/Y");
   KbpResult r = RunKbp({"a", s / "t.kbp", s / "A", s / "B/solo.txt", s / "A/X/x1"});
@@ -68,7 +70,8 @@ TEST(KbpRoundTrip, EntriesFollowTheArchiversOrder) {
   for (const std::string& line : IndexLines(s / "t.kbp"))
     captions.push_back(line.substr(0, line.find('|', line.find('|') + 1)));
   EXPECT_EQ(captions, (std::vector<std::string>{
-                          "FILE|A\\.profile", "FILE|A\\a1", "FILE|A\\a2", "FILE|A\\thumbs.db",
+                          "FILE|A\\.profile", "FILE|A\\a1", "FILE|A\\a2", "FILE|A\\B1",
+                          "FILE|A\\thumbs.db", "FILE|A\\_u",
                           "DIRECTORY|A\\X", "DIRECTORY|A\\Z", "FILE|A\\X\\x1", "DIRECTORY|A\\X\\Y",
                           "FILE|A\\X\\Y\\y1", "FILE|A\\Z\\z1", "FILE|solo.txt", "FILE|x1"}));
 }

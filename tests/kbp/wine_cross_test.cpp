@@ -3,17 +3,21 @@
 //   - an archive made by `kbp a` is extracted alike by the stub (named on its command line, and
 //     as the self-extractor that `kbp sfx` wrote) and by the archiver's /d;
 //   - an archive made by the archiver's /c is listed and extracted alike by kbp, and its blocks
-//     are the ones `kbp a` writes for the same files.
+//     are the ones `kbp a` writes for the same files;
+//   - the same folder through `kbp a` and the archiver's /c gives the same index lines in the
+//     same order, with the same blocks.
 // Registered as native.kbp_wine when the build knows the Windows test build (tools/common.sh);
 // ./test starts the Wine session it needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
 #include "ArchiveBuilder.h"
 #include "KbpTestSupport.h"
 #include "archive/IndexReader.h"
+#include "archive/PiecePlan.h"
 #include "posix/Cp949.h"
 
 namespace kbptest {
@@ -141,6 +145,42 @@ TEST_F(KbpWine, KbpReadsWhatTheArchiverMade) {
   const auto theirs = Blocks(s / "theirs.kbp"), ours = Blocks(s / "ours.kbp");
   EXPECT_EQ(theirs.size(), 5u);
   EXPECT_TRUE(theirs == ours);
+}
+
+// Both programs gather a folder alike: names in NTFS's order whatever order the file system
+// gives them in (here Linux's, under Wine), mixed-case, underscore and Korean names whose order
+// differs from their bytes', subfolders, and a file large enough to be deflated in pieces.
+TEST_F(KbpWine, KbpAndTheArchiverStoreAFolderAlike) {
+  Scratch s;
+  const std::string tree = s / "src/tree";
+  MakeSampleTree(tree);
+  for (const char* f : {"B.txt", "a.txt", "_under.txt", "Zeta/z.txt", "alpha/Y.txt",
+                        "alpha/x.txt", "가나.txt", "한/b.txt", "한/A.txt"})
+    WriteFile(tree + "/" + f, f);
+  const std::string big = Pattern(static_cast<size_t>(kbp::kPiecedFileThreshold) + 300001, 7);
+  WriteFile(tree + "/사진/Big.bin", big);
+
+  KbpResult c = RunWindows(Quote(WindowsPath(archiver)) + " /c " + Quote(WindowsPath(tree)));
+  ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
+  ASSERT_TRUE(Exists(s / "src/tree.kbp"));
+  ASSERT_EQ(RunKbp({"a", s / "ours.kbp", tree}).exitCode, 0);
+
+  const std::vector<std::string> theirs = IndexLines(s / "src/tree.kbp");
+  EXPECT_EQ(theirs, IndexLines(s / "ours.kbp"));
+  EXPECT_TRUE(Blocks(s / "src/tree.kbp") == Blocks(s / "ours.kbp"));
+  // The order is the documented one, not the bytes' (looked at on the folder's own items).
+  std::vector<std::string> top;
+  for (const std::string& line : theirs) {
+    const size_t from = line.find('|') + 1;
+    const std::string caption = line.substr(from, line.find('|', from) - from);
+    std::string shown;
+    if (std::count(caption.begin(), caption.end(), '\\') != 1) continue;
+    ASSERT_TRUE(posix::Cp949ToUtf8(caption.substr(5), &shown)) << line;
+    top.push_back(shown);
+  }
+  EXPECT_EQ(top, (std::vector<std::string>{"a.txt", "B.txt", "Bob's notes.txt", "empty.txt",
+                                           "_under.txt", "가나.txt", "a", "alpha", "Zeta",
+                                           "빈 폴더", "사진", "한"}));
 }
 
 }  // namespace
