@@ -53,7 +53,7 @@ std::string CoreErrorText(kbp::Error e) {
     case kbp::Error::Io:
       return "cannot be read";
     case kbp::Error::OutOfRange:
-      return "is not an archive (a length points outside the file)";
+      return "is cut short or is not an archive (a length points outside the file)";
     case kbp::Error::Damaged:
       return "is damaged (the data does not inflate)";
     case kbp::Error::Truncated:

@@ -19,10 +19,12 @@ namespace {
 
 class Job : public engine::CompressFrontEnd {
  public:
-  Job(const std::vector<GatheredEntry>& entries, int archiveFd, const std::string& spillFolder,
-      unsigned workers, Console& console, const CompressLimits& limits)
+  Job(const std::vector<GatheredEntry>& entries, int archiveFd, const std::string& archiveName,
+      const std::string& spillFolder, unsigned workers, Console& console,
+      const CompressLimits& limits)
       : entries_(entries),
         archive_(archiveFd),
+        archiveName_(archiveName),
         spillFolder_(spillFolder),
         console_(console),
         seen_(entries.size(), 0),
@@ -100,7 +102,7 @@ class Job : public engine::CompressFrontEnd {
     return SystemText(code);
   }
   std::string WriteFailureText(bool scratch, engine::SystemCode code) override {
-    return "writing to " + (scratch ? spillFolder_ : std::string("the archive")) +
+    return "writing to " + (scratch ? spillFolder_ : archiveName_) +
            " failed: " + SystemText(code);
   }
   Verdict DeflateFailed(size_t, kbp::Error error) override {
@@ -139,6 +141,7 @@ class Job : public engine::CompressFrontEnd {
 
   const std::vector<GatheredEntry>& entries_;
   ArchiveDescriptor archive_;
+  const std::string archiveName_;
   const std::string spillFolder_;
   Console& console_;
   std::vector<int64_t> seen_;  // file bytes of each row shown on the progress line
@@ -150,9 +153,10 @@ class Job : public engine::CompressFrontEnd {
 }  // namespace
 
 bool RunCompressJob(const std::vector<GatheredEntry>& entries, int archiveFd,
-                    const std::string& spillFolder, unsigned workers, Console& console,
-                    CompressResult* result, const CompressLimits& limits) {
-  Job job(entries, archiveFd, spillFolder, workers, console, limits);
+                    const std::string& archiveName, const std::string& spillFolder,
+                    unsigned workers, Console& console, CompressResult* result,
+                    const CompressLimits& limits) {
+  Job job(entries, archiveFd, archiveName, spillFolder, workers, console, limits);
   return job.Run(result);
 }
 

@@ -31,11 +31,12 @@ struct CompressLimits {
   size_t maxRowsAhead = 256;               // each may hold a temporary file open
 };
 
-// Compresses into `archiveFd` (empty, written from its start); `spillFolder` is where
-// temporary files may go. False when the run ended early (fatal, out of memory, interrupted),
-// the reason on the console.
+// Compresses into `archiveFd` (empty, written from its start; `archiveName` is how messages name
+// it); `spillFolder` is where temporary files may go. False when the run ended early (fatal, out
+// of memory, interrupted), the reason on the console.
 bool RunCompressJob(const std::vector<GatheredEntry>& entries, int archiveFd,
-                    const std::string& spillFolder, unsigned workers, Console& console,
-                    CompressResult* result, const CompressLimits& limits = {});
+                    const std::string& archiveName, const std::string& spillFolder,
+                    unsigned workers, Console& console, CompressResult* result,
+                    const CompressLimits& limits = {});
 
 }  // namespace kbptool

@@ -43,7 +43,8 @@ int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
     return console.exitCode();
   }
   CompressResult result;
-  if (!RunCompressJob(entries, out.fd(), out.folder(), WorkerCount(g), console, &result))
+  if (!RunCompressJob(entries, out.fd(), o.archive, out.folder(), WorkerCount(g), console,
+                      &result))
     return console.exitCode();
   kbp::ByteBuffer tail;
   if (kbp::BuildArchiveTail(*result.lines, &tail) != kbp::Error::None) {

@@ -5,8 +5,10 @@ namespace kbptool {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitWarning = 1,  // entries left out, refused or not written, each named on stderr
-  kExitFatal = 2,    // a damaged or unreadable archive, a write that failed
+  kExitWarning = 1,  // entries left out, refused or not written (a file or folder that cannot
+                     // be made), each named on stderr
+  kExitFatal = 2,    // a damaged or unreadable archive, an output that cannot be written, a
+                     // write that failed once its file was made (it stops the run)
   kExitCommandLine = 7,
   kExitNoMemory = 8,
   kExitInterrupted = 130,

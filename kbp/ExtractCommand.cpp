@@ -35,7 +35,9 @@ void AddExtractCommand(CLI::App& app, CommandRun& run) {
   CLI::App* c = app.add_subcommand("x", "Extract an archive");
   c->add_option("ARCHIVE", o->archive, "The archive (.kbp, or a self-extractor)")->required();
   c->add_option("-C,--directory", o->folder, "Extract into this folder (made when missing)");
-  c->add_flag("-k,--keep", o->keep, "Keep existing files instead of replacing them");
+  c->add_flag("-k,--keep", o->keep,
+              "Keep existing files instead of replacing them. Without -k a file of an entry's "
+              "name is replaced even when it is read-only, as tar does");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunExtract(*o, g); }; });
 }
 

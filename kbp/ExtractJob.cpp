@@ -118,7 +118,8 @@ class Job : public engine::ExtractFrontEnd {
 
  private:
   bool StopRequested() const {
-    return posix::Interrupted() || outOfMemory_.load() || rows_.CancelRequested();
+    return posix::Interrupted() || outOfMemory_.load() || writeFailed_.load() ||
+           rows_.CancelRequested();
   }
 
   // The first `count` components as one key, '/' between them.
@@ -172,9 +173,17 @@ class Job : public engine::ExtractFrontEnd {
       return fd_.get();
     }
 
+    // A folder line that repeats the last one this worker made has nothing left to do: no entry
+    // of an archive takes a folder away again.
+    bool MadeLast(const std::vector<std::string>& components) const {
+      return madeLast_ == components;
+    }
+    void RememberMade(const std::vector<std::string>& components) { madeLast_ = components; }
+
    private:
     std::vector<std::string> path_;
     posix::Fd fd_;
+    std::vector<std::string> madeLast_;
   };
 
   // One worker's tools, kept from one entry to the next.
@@ -224,8 +233,11 @@ class Job : public engine::ExtractFrontEnd {
     }
     int error = 0;
     if (entry.kind == kbp::EntryKind::Folder) {
+      if (cache.MadeLast(components)) return;
       if (!tree_.OpenFolder(components, components.size(), true, &error).valid())
         console_.Warn(Named(entry) + ": the folder could not be made: " + std::strerror(error));
+      else
+        cache.RememberMade(components);
       return;
     }
     const int folder = cache.Open(tree_, components, &error);
@@ -266,18 +278,27 @@ class Job : public engine::ExtractFrontEnd {
   bool Inflate(const ListedEntry& entry, int fd, WholeInflater& whole,
                kbp::EntryInflater& streaming) {
     kbp::Error result;
+    bool sizeDisagrees = false;
     EntrySink sink(fd, console_);
     const bool fits = entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound;
     const int64_t need = fits ? entry.size + entry.stored : 0;
     if (fits && budget_.TryTake(need)) {
-      result = InflateWhole(entry, whole, sink);
+      result = InflateWhole(entry, whole, sink, &sizeDisagrees);
       budget_.Give(need);
     } else {
       StopObserver observer(*this);
-      kbp::IndexEntry e{kbp::EntryKind::File, kbp::Span(entry.path.data(), entry.path.size()),
-                        entry.offset, entry.size, entry.stored};
       posix::FileSource source(archive_.fd.get());
-      result = kbp::InflateEntryTo(streaming, source, archive_.where, e, sink, &observer);
+      int64_t pos = 0, produced = 0;
+      result = kbp::LocateEntryBlock(archive_.where, entry.offset, entry.stored, &pos);
+      if (result == kbp::Error::None)
+        result = streaming.InflateAtMost(source, pos, entry.stored, entry.size, sink, &observer,
+                                         &produced);
+      // A sound stream that ends short of the index size, or one that goes on past it.
+      if ((result == kbp::Error::None && produced != entry.size) ||
+          (result == kbp::Error::Damaged && produced > entry.size)) {
+        result = kbp::Error::Damaged;
+        sizeDisagrees = true;
+      }
     }
     if (result == kbp::Error::None && !sink.Finish()) result = kbp::Error::Io;
     switch (result) {
@@ -290,17 +311,31 @@ class Job : public engine::ExtractFrontEnd {
         return false;
       case kbp::Error::Io:
         if (sink.error())
-          console_.Fatal(Named(entry) + ": the write failed: " + std::strerror(sink.error()));
+          WriteFailed(entry, sink.error());
         else
           console_.Fatal(archive_.name + ": the archive cannot be read at entry " + Named(entry));
         return false;
       default:
-        console_.Fatal(Named(entry) + ": the entry " + CoreErrorText(result));
+        if (sizeDisagrees)
+          console_.Fatal(Named(entry) + ": the entry's data does not have the size the index "
+                         "gives it (" + std::to_string(entry.size) + " bytes)");
+        else
+          console_.Fatal(Named(entry) + ": the entry " + CoreErrorText(result));
         return false;
     }
   }
 
-  kbp::Error InflateWhole(const ListedEntry& entry, WholeInflater& whole, EntrySink& sink) {
+  // A write that fails (the disk full, a file too large) would fail for every entry after it:
+  // the first one is said and the run stops, fatal; the others leave without a word.
+  void WriteFailed(const ListedEntry& entry, int error) {
+    if (!writeFailed_.exchange(true))
+      console_.Fatal(Named(entry) + ": the write failed: " + std::strerror(error) +
+                     ": extraction stopped");
+    rows_.Cancel();
+  }
+
+  kbp::Error InflateWhole(const ListedEntry& entry, WholeInflater& whole, EntrySink& sink,
+                          bool* sizeDisagrees) {
     if (StopRequested()) return kbp::Error::Cancelled;
     int64_t pos = 0;
     if (kbp::Error e = kbp::LocateEntryBlock(archive_.where, entry.offset, entry.stored, &pos);
@@ -314,7 +349,8 @@ class Job : public engine::ExtractFrontEnd {
     if (!posix::ReadAllAt(archive_.fd.get(), pos, block.data(), block.size()))
       return kbp::Error::Io;
     if (kbp::Error e =
-            whole.Inflate(block.data(), block.size(), out.data(), static_cast<size_t>(entry.size));
+            whole.Inflate(block.data(), block.size(), out.data(), static_cast<size_t>(entry.size),
+                          sizeDisagrees);
         e != kbp::Error::None)
       return e;
     block.Release();
@@ -340,6 +376,7 @@ class Job : public engine::ExtractFrontEnd {
   std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<bool> outOfMemory_{false};
+  std::atomic<bool> writeFailed_{false};
   engine::ExtractRows rows_;  // last: it goes first, its workers joined
 };
 

@@ -32,9 +32,14 @@ struct Totals {
 std::string ShownEntryPath(const ListedEntry& e, Console& console) {
   bool exact = true;
   std::string path = ShownPath(e.path, &exact);
-  if (!exact)
-    console.Warn("index line " + std::to_string(e.line) +
-                 ": the path is not code page 949 text: shown as " + path);
+  if (exact) return path;
+  // No code page 949 byte, lead or trail, is below 0x20 or 0x7F: such a byte is a control
+  // character whatever surrounds it.
+  bool control = false;
+  for (unsigned char c : e.path) control = control || c < 0x20 || c == 0x7F;
+  console.Warn("index line " + std::to_string(e.line) + ": the path " +
+               (control ? "holds a control character" : "is not code page 949 text") +
+               ": shown as " + path);
   return path;
 }
 

@@ -38,8 +38,10 @@ class WholeInflater {
 
   // Inflates the zlib stream at the start of `block` into exactly `size` bytes at `out`:
   // Damaged when it is not a sound stream of exactly that size (bytes after its end are not
-  // looked at), NoMemory when the decompressor could not be made.
-  kbp::Error Inflate(const uint8_t* block, size_t stored, uint8_t* out, size_t size);
+  // looked at; *sizeDisagrees tells a stream that is sound as far as it went but ends short of
+  // the size or goes on past it), NoMemory when the decompressor could not be made.
+  kbp::Error Inflate(const uint8_t* block, size_t stored, uint8_t* out, size_t size,
+                     bool* sizeDisagrees);
 
  private:
   libdeflate_decompressor* d_;

@@ -15,9 +15,10 @@ const kbptool::AddCommand kCommands[] = {
 };
 
 const char kExitCodes[] =
-    "Exit codes: 0 all done; 1 warnings (entries left out, refused or not written, each named "
-    "on stderr); 2 fatal (a damaged or unreadable archive, a write that failed); 7 command-line "
-    "error; 8 out of memory; 130 interrupted.";
+    "Exit codes: 0 all done; 1 warnings (entries left out, refused or not written: a file or "
+    "folder that cannot be made, a name in the way; each named on stderr); 2 fatal (a damaged "
+    "or unreadable archive, an output that cannot be written, a write that failed once a file "
+    "was made, which stops the run); 7 command-line error; 8 out of memory; 130 interrupted.";
 
 }  // namespace
 

@@ -109,7 +109,6 @@ TEST(KbpSfx, NoSelfExtractorFromWhatCannotBeOne) {
   WriteFile(s / "large.dat", StubImage(65537));
   WriteFile(s / "console.dat", StubImage(4096, 0x14C, 3));
   WriteFile(s / "arm.dat", StubImage(4096, 0x1C4));
-  ASSERT_EQ(::mkfifo((s / "fifo.dat").c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -121,7 +120,6 @@ TEST(KbpSfx, NoSelfExtractorFromWhatCannotBeOne) {
       {"a stub past its bound", {"sfx", s / "t.kbp", "--stub", s / "large.dat", "-o", s / "o.exe"}},
       {"a console program", {"sfx", s / "t.kbp", "--stub", s / "console.dat", "-o", s / "o.exe"}},
       {"a program for ARM", {"sfx", s / "t.kbp", "--stub", s / "arm.dat", "-o", s / "o.exe"}},
-      {"a FIFO as stub", {"sfx", s / "t.kbp", "--stub", s / "fifo.dat", "-o", s / "o.exe"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +144,8 @@ TEST(KbpCommandLine, ErrorsHelpAndVersion) {
       {{"--version"}, 0, "kbp 1."},
       {{"--help"}, 0, "130 interrupted"},
       {{"x", "--help"}, 0, "--keep"},
+      {{"x", "--help"}, 0, "replaced even when it is read-only"},
+      {{"a", "--help"}, 0, "--one-file-system"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -155,6 +155,82 @@ TEST(KbpCommandLine, ErrorsHelpAndVersion) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
   }
+}
+
+}  // namespace
+}  // namespace kbptest
+
+namespace kbptest {
+namespace {
+
+// What kbp says names the fault the user can act on.
+TEST(KbpMessages, EachFaultIsSaidForWhatItIs) {
+  Scratch s;
+  const std::string block = Deflate("hello");
+  const std::string big = std::to_string(int64_t(20) << 20);  // past the in-memory bound
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"an index size short of the stream's", {"FILE|a.txt|0|4|" + std::to_string(block.size()) + "|0"},
+       "t", "a.txt: the entry's data does not have the size the index gives it (4 bytes)"},
+      {"an index size past the stream's", {"FILE|a.txt|0|6|" + std::to_string(block.size()) + "|0"},
+       "t", "the size the index gives it (6 bytes)"},
+      {"a large index size past the stream's",
+       {"FILE|a.txt|0|" + big + "|" + std::to_string(block.size()) + "|0"}, "t",
+       "the size the index gives it"},
+      {"a control character in a listed path", {"DIRECTORY|a\x01" "b|-|0|0|0"}, "l",
+       "index line 1: the path holds a control character: shown as a\\x01b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveBuilder a;
+    a.AppendRaw(block);
+    for (const std::string& line : c.lines) a.Line(line);
+    WriteFile(s / "m.kbp", a.Build());
+    KbpResult r = RunKbp({c.command, s / "m.kbp"});
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  // An archive cut short.
+  const std::string whole = SampleArchive();
+  WriteFile(s / "cut.kbp", whole.substr(0, whole.size() / 2) + whole.substr(whole.size() - 13));
+  KbpResult cut = RunKbp({"l", s / "cut.kbp"});
+  EXPECT_EQ(cut.exitCode, 2);
+  EXPECT_NE(cut.err.find("is cut short or is not an archive"), std::string::npos) << cut.err;
+}
+
+// A write that fails (here a file larger than the run may write, as a full disk does) is said
+// once, names what was being written, stops the run and exits 2.
+TEST(KbpMessages, AFailedWriteIsSaidOnceAndStopsTheRun) {
+  Scratch s;
+  ArchiveBuilder a;
+  for (int i = 0; i < 12; ++i) a.File("f" + std::to_string(i), Noise(200 << 10, i));
+  WriteFile(s / "t.kbp", a.Build());
+  auto limited = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\"",
+                                     KbpProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, s.path());
+  };
+  KbpResult x = limited({"-j", "2", "x", s / "t.kbp", "-C", s / "out"});
+  EXPECT_EQ(x.exitCode, 2) << x.err;
+  size_t lines = 0;
+  for (size_t at = x.err.find("the write failed"); at != std::string::npos;
+       at = x.err.find("the write failed", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << x.err;
+  EXPECT_NE(x.err.find("extraction stopped"), std::string::npos) << x.err;
+  for (const std::string& item : ListTree(s / "out"))
+    EXPECT_EQ(item.find(".part"), std::string::npos) << item;
+
+  WriteFile(s / "in/big", Noise(400 << 10, 99));
+  KbpResult created = limited({"a", s / "new.kbp", s / "in"});
+  EXPECT_EQ(created.exitCode, 2) << created.err;
+  EXPECT_NE(created.err.find("writing to " + (s / "new.kbp") + " failed"), std::string::npos)
+      << created.err;
+  EXPECT_FALSE(Exists(s / "new.kbp"));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ JobOutput Compress(const Scratch& s, const std::vector<GatheredEntry>& entries, 
   CompressResult result;
   JobOutput out;
   out.finished =
-      kbptool::RunCompressJob(entries, fd.get(), s.path(), workers, console, &result, limits);
+      kbptool::RunCompressJob(entries, fd.get(), "t.kbp", s.path(), workers, console, &result,
+                              limits);
   out.exitCode = console.exitCode();
   if (result.lines) out.lines = *result.lines;
   out.body = *ReadFile(path);

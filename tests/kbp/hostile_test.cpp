@@ -140,6 +140,7 @@ TEST(KbpHostile, ExistingFilesAreReplacedWholeOrKept) {
   a.File("f.txt", "new").File("g.txt", "new g");
   WriteFile(s / "t.kbp", a.Build());
   WriteFile(s / "out/f.txt", "old");
+  ASSERT_EQ(::chmod((s / "out/f.txt").c_str(), 0444), 0);  // read-only: replaced all the same
   WriteFile(s / "out/f.txt.part", "someone else's");
   ASSERT_EQ(RunKbp({"x", "-k", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
   EXPECT_EQ(ReadFile(s / "out/f.txt"), "old");

@@ -137,6 +137,16 @@ TEST(KbpArchivePath, WhatIsNotAFileIsRefusedAtOnce) {
       EXPECT_FALSE(Exists(s / "out"));
     }
   }
+  // A FIFO as the stub of kbp sfx.
+  Scratch s;
+  MakeInputs(s);
+  ASSERT_EQ(::mkfifo((s / "fifo.dat").c_str(), 0600), 0);
+  KbpResult r = RunProgram({"/usr/bin/timeout", "20", KbpProgram(), "sfx", s / "t.kbp", "--stub",
+                            s / "fifo.dat", "-o", s / "o.exe"},
+                           s.path());
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("fifo.dat: is not a file"), std::string::npos) << r.err;
+  EXPECT_FALSE(Exists(s / "o.exe"));
 }
 
 }  // namespace
