@@ -55,8 +55,9 @@
 //                  permission bits (07777) where the writer runs on a POSIX system
 //   3 real name    P >= 1: the entry's path in UTF-8 with '/' between its names, where the index
 //                  holds a substitute (a name code page 949 or Windows cannot hold, each such
-//                  character written '_', with " (2)", " (3)" before the extension where two
-//                  would meet in a folder). It has as many names as the index path: a reader
+//                  character and a trailing dot or space written '_', a device name with a '_'
+//                  in front, with " (2)", " (3)" before the extension where it would meet another
+//                  name of its folder). It has as many names as the index path: a reader
 //                  takes each real name that its system can hold and passes the path checks,
 //                  and the index's name otherwise; one with another count of names is not used.
 //   4 link target  P >= 1: the target of a symbolic link, its bytes as the link held them; the
