@@ -29,6 +29,32 @@ int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntr
   return total;
 }
 
+// Gives each entry what the extension block holds for its line; the block's memory goes with it.
+void ReadExtensions(kbp::ByteSource& source, OpenedArchive* archive, Console& console) {
+  kbp::ExtensionTable table;
+  switch (table.Read(source, archive->where, archive->entries.size())) {
+    case kbp::ExtensionState::Absent:
+      return;
+    case kbp::ExtensionState::Damaged:
+      console.Warn(archive->name +
+                   ": the extension block is damaged: dates, attributes, real names and links "
+                   "are not restored");
+      return;
+    case kbp::ExtensionState::Present:
+      break;
+  }
+  for (size_t i = 0; i < archive->entries.size(); ++i) {
+    const kbp::EntryExtras* extras = table.For(i);
+    if (!extras) continue;
+    ListedEntry& entry = archive->entries[i];
+    entry.extras = *extras;
+    entry.realName.assign(extras->realName.data, extras->realName.size);
+    entry.linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
+    entry.extras.realName = kbp::Span();
+    entry.extras.linkTarget = kbp::Span();
+  }
+}
+
 }  // namespace
 
 int64_t TotalSize(const std::vector<ListedEntry>& entries) {
@@ -114,6 +140,7 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
     listed.line = number;
     out->entries.push_back(std::move(listed));
   }
+  ReadExtensions(source, out, console);
   return true;
 }
 

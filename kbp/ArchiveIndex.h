@@ -10,6 +10,7 @@
 
 #include "Console.h"
 #include "archive/Error.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
 #include "posix/Fd.h"
 
@@ -21,6 +22,10 @@ struct ListedEntry {
   std::string ratio;  // field 6 as stored
   int64_t offset = 0, size = 0, stored = 0;
   size_t line = 0;  // counted from 1
+  // From the extension block, where the archive has one.
+  kbp::EntryExtras extras;
+  std::string realName;    // UTF-8, '/' between names; empty when none
+  std::string linkTarget;  // a link stored as a link; empty when none
 };
 
 struct OpenedArchive {
@@ -30,7 +35,8 @@ struct OpenedArchive {
   std::vector<ListedEntry> entries;
 };
 
-// True when the archive was read; otherwise the reason was told on the console (fatal).
+// True when the archive was read; otherwise the reason was told on the console (fatal). An
+// extension block that is damaged is a warning: the entries are then read without it.
 bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console);
 
 // The sum of the index sizes of the file entries; an index may make it pass 63 bits, where it

@@ -98,6 +98,7 @@ class Job {
         kbp::AddFolderLine(result->lines, entries_[i].caption);
       else
         kbp::AddFileLine(result->lines, entries_[i].caption, r.offset, r.size, r.stored, r.ratio);
+      result->lineRows.push_back(i);
     }
     if (!result->lines) result->lines = std::make_unique<kbp::StringList>();
     result->bodySize = end_;
@@ -195,6 +196,7 @@ class Job {
       std::lock_guard<std::mutex> hold(row.lock);
       row.state = Row::State::Running;
     }
+    if (entry.link) return CompressLink(entry, row);
     // Opened without blocking, so that a pipe put in the file's place cannot hold the run.
     posix::Fd file(::open(entry.source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
@@ -224,6 +226,32 @@ class Job {
     if (e != kbp::Error::None) return Fail(row, entry, kbp::Describe(e));
     observer.Progress(total);
 
+    std::lock_guard<std::mutex> hold(row.lock);
+    row.size = total;
+    row.stored = deflated.produced;
+    row.ratio = kbp::RatioText(deflated.rate);
+    row.state = Row::State::Done;
+  }
+
+  // A link stored as a link: its block holds the target, the small file older readers write.
+  void CompressLink(const GatheredEntry& entry, Row& row) {
+    {
+      std::lock_guard<std::mutex> hold(row.lock);
+      row.state = Row::State::Running;
+    }
+    const int64_t total = static_cast<int64_t>(entry.linkTarget.size());
+    RowSink sink(*this, row);
+    FileObserver observer(*this);
+    kbp::MemorySource source(entry.linkTarget.data(), entry.linkTarget.size());
+    kbp::FileDeflateResult deflated;
+    kbp::Error e = kbp::DeflateFile(source, total, sink, &observer, &deflated);
+    if (e == kbp::Error::NoMemory) {
+      if (!stop_.exchange(true)) console_.Fail(kExitNoMemory, "out of memory");
+      return Abandon(row);
+    }
+    if (e == kbp::Error::Cancelled || stop_.load()) return Abandon(row);
+    if (e != kbp::Error::None) return Fail(row, entry, kbp::Describe(e));
+    observer.Progress(total);
     std::lock_guard<std::mutex> hold(row.lock);
     row.size = total;
     row.stored = deflated.produced;

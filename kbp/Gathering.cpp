@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "EntryNames.h"
+#include "archive/SubstituteNames.h"
+#include "posix/Cp949.h"
 
 namespace kbptool {
 
@@ -18,9 +20,19 @@ bool SameNode(const posix::Node& a, const posix::Node& b) {
          a.device == b.device && a.inode == b.inode;
 }
 
+// Whether one character has an exact code page 949 form.
+bool HasCp949Form(char32_t c) {
+  std::string utf8 = kbp::Utf16ToUtf8(c < 0x10000 ? std::u16string(1, char16_t(c))
+                                                   : std::u16string{char16_t(0xD800 + ((c - 0x10000) >> 10)),
+                                                                    char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))});
+  std::string cp949;
+  return posix::Utf8ToCp949(utf8, &cp949);
+}
+
 class Gathering {
  public:
-  Gathering(const posix::Node& skip, Console& console) : skip_(skip), console_(console) {}
+  Gathering(const posix::Node& skip, bool followLinks, Console& console)
+      : skip_(skip), followLinks_(followLinks), console_(console) {}
 
   void AddDropped(const std::string& given) {
     const std::string path = AbsolutePath(given);
@@ -28,6 +40,13 @@ class Gathering {
     const std::string name = path.substr(slash + 1);
     if (name == kThumbnailCache) return;
     const posix::Node node = posix::Inspect(path);
+    std::vector<std::string> names;
+    // The root has no name: its contents get captions without a prefix.
+    if (!name.empty() && !Named({}, name, given, &names)) return;
+    if (node.link && !followLinks_) {
+      AddLink(names, path, given);
+      return;
+    }
     if (node.kind == posix::NodeKind::Missing) {
       console_.Warn(given + ": left out: " + std::strerror(ENOENT));
       return;
@@ -36,80 +55,142 @@ class Gathering {
       console_.Warn(given + ": left out: neither a file nor a folder");
       return;
     }
-    // The root has no name: its contents get captions without a prefix.
-    std::string caption;
-    if (!name.empty() && !Caption("", name, given, &caption)) return;
     if (node.kind == posix::NodeKind::File) {
-      if (!SameNode(node, skip_)) Add(caption, path, false, node.size);
+      if (!SameNode(node, skip_)) Add(names, path, false, node.size);
       return;
     }
     std::vector<posix::Node> ancestors{node};
-    Scan(path == "/" ? "" : path, caption, ancestors);
+    Scan(path == "/" ? "" : path, names, ancestors);
   }
 
   std::vector<GatheredEntry> entries;
 
  private:
-  // The caption of `name` below `prefix`; false (with the warning said) when it has none.
-  bool Caption(const std::string& prefix, const std::string& name, const std::string& shown,
-               std::string* caption) {
-    std::string cp949, reason;
-    if (!CaptionName(name, &cp949, &reason)) {
-      console_.Warn(shown + ": left out: " + reason);
+  // The names of `name` below `prefix`; false (with the warning said) when it cannot be stored.
+  bool Named(const std::vector<std::string>& prefix, const std::string& name,
+             const std::string& shown, std::vector<std::string>* names) {
+    std::u16string wide;
+    if (!posix::Utf8ToUtf16(name, &wide)) {
+      console_.Warn(shown + ": left out: the name is not UTF-8 text");
       return false;
     }
-    *caption = prefix.empty() ? cp949 : prefix + "\\" + cp949;
+    *names = prefix;
+    names->push_back(name);
     return true;
   }
 
-  void Add(const std::string& caption, const std::string& source, bool folder, int64_t size) {
-    entries.push_back(GatheredEntry{caption, source, folder, size});
+  void Add(const std::vector<std::string>& names, const std::string& source, bool folder,
+           int64_t size) {
+    GatheredEntry entry;
+    entry.names = names;
+    entry.source = source;
+    entry.folder = folder;
+    entry.size = size;
+    if (!ReadStampOf(source, &entry.stamp)) return;
+    entries.push_back(std::move(entry));
+  }
+
+  void AddLink(const std::vector<std::string>& names, const std::string& source,
+               const std::string& shown) {
+    GatheredEntry entry;
+    entry.names = names;
+    entry.source = source;
+    entry.link = true;
+    if (!posix::ReadLinkTarget(source, &entry.linkTarget) || !ReadStampOf(source, &entry.stamp)) {
+      console_.Warn(shown + ": left out: " + std::strerror(errno));
+      return;
+    }
+    entry.size = static_cast<int64_t>(entry.linkTarget.size());
+    entries.push_back(std::move(entry));
+  }
+
+  // The time and mode the entry keeps: the link's own, or with -L the target's.
+  bool ReadStampOf(const std::string& source, posix::Stamp* stamp) {
+    if (posix::ReadStamp(source, stamp, followLinks_)) return true;
+    console_.Warn(source + ": left out: " + std::strerror(errno));
+    return false;
   }
 
   // `ancestors` holds the folders from the dropped one down to `folder`.
-  void Scan(const std::string& folder, const std::string& prefix,
+  void Scan(const std::string& folder, const std::vector<std::string>& prefix,
             std::vector<posix::Node>& ancestors) {
     std::vector<posix::FolderItem> items;
     if (!posix::ListFolder(folder.empty() ? "/" : folder, &items)) {
       console_.Warn(folder + ": cannot be read: " + std::strerror(errno));
       return;
     }
-    // The files.
+    auto storedAsLink = [&](const posix::FolderItem& item) {
+      return item.node.link && !followLinks_;
+    };
+    // The files, and the links kept as links.
     for (const posix::FolderItem& item : items) {
-      if (item.node.kind == posix::NodeKind::Folder || item.name == kThumbnailCache) continue;
+      if (item.name == kThumbnailCache) continue;
+      if (item.node.kind == posix::NodeKind::Folder && !storedAsLink(item)) continue;
       const std::string source = folder + "/" + item.name;
+      std::vector<std::string> names;
+      if (storedAsLink(item)) {
+        if (Named(prefix, item.name, source, &names)) AddLink(names, source, source);
+        continue;
+      }
       if (item.node.kind != posix::NodeKind::File) {
         console_.Warn(source + ": left out: neither a file nor a folder");
         continue;
       }
-      std::string caption;
-      if (SameNode(item.node, skip_) || !Caption(prefix, item.name, source, &caption)) continue;
-      Add(caption, source, false, item.node.size);
+      if (SameNode(item.node, skip_) || !Named(prefix, item.name, source, &names)) continue;
+      Add(names, source, false, item.node.size);
     }
     // The subfolders.
-    std::vector<std::pair<std::string, const posix::FolderItem*>> subfolders;
+    std::vector<std::pair<std::vector<std::string>, const posix::FolderItem*>> subfolders;
     for (const posix::FolderItem& item : items) {
-      if (item.node.kind != posix::NodeKind::Folder || item.name[0] == '.') continue;
+      if (item.node.kind != posix::NodeKind::Folder || storedAsLink(item) || item.name[0] == '.')
+        continue;
       const std::string source = folder + "/" + item.name;
-      std::string caption;
-      if (!Caption(prefix, item.name, source + "/", &caption)) continue;
-      Add(caption, source, true, 0);
-      subfolders.emplace_back(caption, &item);
+      std::vector<std::string> names;
+      if (!Named(prefix, item.name, source + "/", &names)) continue;
+      Add(names, source, true, 0);
+      subfolders.emplace_back(names, &item);
     }
     // Their contents, one after the other.
-    for (const auto& [caption, item] : subfolders) {
+    for (const auto& [names, item] : subfolders) {
       bool cycle = false;
       for (const posix::Node& a : ancestors) cycle = cycle || SameNode(a, item->node);
       if (cycle) continue;  // a link back into the folders being searched
       ancestors.push_back(item->node);
-      Scan(folder + "/" + item->name, caption, ancestors);
+      Scan(folder + "/" + item->name, names, ancestors);
       ancestors.pop_back();
     }
   }
 
   const posix::Node& skip_;
+  bool followLinks_;
   Console& console_;
 };
+
+// The index path of every entry: the real names where the index can hold them, substitutes
+// where not. An entry whose index path cannot be written in code page 949 (none is known) is
+// left out with a warning.
+void AssignCaptions(std::vector<GatheredEntry>* entries, Console& console) {
+  kbp::IndexNames index(kbp::NameSource::Posix, HasCp949Form);
+  std::vector<std::vector<std::u16string>> wide(entries->size());
+  for (size_t i = 0; i < entries->size(); ++i) {
+    for (const std::string& name : (*entries)[i].names) {
+      wide[i].emplace_back();
+      posix::Utf8ToUtf16(name, &wide[i].back());
+    }
+    index.Add(wide[i]);
+  }
+  std::vector<GatheredEntry> kept;
+  kept.reserve(entries->size());
+  for (size_t i = 0; i < entries->size(); ++i) {
+    GatheredEntry& entry = (*entries)[i];
+    if (!posix::Utf8ToCp949(kbp::Utf16ToUtf8(index.IndexPath(wide[i])), &entry.caption)) {
+      console.Warn(entry.source + ": left out: no index name can be made for it");
+      continue;
+    }
+    kept.push_back(std::move(entry));
+  }
+  *entries = std::move(kept);
+}
 
 }  // namespace
 
@@ -139,10 +220,21 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::vector<GatheredEntry> GatherEntries(const std::vector<std::string>& paths,
-                                         const posix::Node& skip, Console& console) {
-  Gathering gathering(skip, console);
+                                         const posix::Node& skip, bool followLinks,
+                                         Console& console) {
+  Gathering gathering(skip, followLinks, console);
   for (const std::string& path : paths) gathering.AddDropped(path);
+  AssignCaptions(&gathering.entries, console);
   return std::move(gathering.entries);
+}
+
+std::string RealNameRecord(const GatheredEntry& entry) {
+  std::string real, index;
+  for (const std::string& name : entry.names) real += (real.empty() ? "" : "/") + name;
+  posix::Cp949ToUtf8(entry.caption, &index);
+  for (char& c : index)
+    if (c == '\\') c = '/';
+  return real == index ? std::string() : real;
 }
 
 }  // namespace kbptool

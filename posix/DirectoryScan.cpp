@@ -43,8 +43,16 @@ class DirStream {
 
 Node Inspect(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Node{};
-  return FromStat(st);
+  if (::stat(path.c_str(), &st) != 0) {
+    // A link to nowhere is still a link.
+    Node n;
+    n.link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (n.link) n.kind = NodeKind::Other;
+    return n;
+  }
+  Node n = FromStat(st);
+  n.link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return n;
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderItem>* items) {
@@ -65,6 +73,8 @@ bool ListFolder(const std::string& path, std::vector<FolderItem>* items) {
     item.name = e->d_name;
     struct stat st;
     if (::fstatat(folder.get(), e->d_name, &st, 0) == 0) item.node = FromStat(st);
+    item.node.link = ::fstatat(folder.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISLNK(st.st_mode);
     items->push_back(std::move(item));
     errno = 0;
   }

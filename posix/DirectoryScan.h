@@ -17,6 +17,7 @@ struct Node {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
+  bool link = false;  // the name is a symbolic link (kind and size are its target's)
 };
 
 // What `path` is, links followed.
@@ -27,7 +28,7 @@ struct FolderItem {
   Node node;
 };
 
-// The folder's items ("." and ".." left out) in the order of their names' bytes, so that the
+// The folder's items ("." and ".." left out, links marked) in the order of their names' bytes, so that the
 // same tree is always gathered in the same order. False with errno set when the folder cannot
 // be read.
 bool ListFolder(const std::string& path, std::vector<FolderItem>* items);
