@@ -58,27 +58,35 @@ std::u16string SubstituteName(const std::u16string& name, NameSource source,
   return out;
 }
 
-void IndexNames::Add(const std::u16string& path) {
+std::vector<std::u16string> IndexNames::Split(const std::u16string& path) {
+  std::vector<std::u16string> names;
   size_t start = 0;
   for (;;) {
     size_t end = path.find(u'\\', start);
     if (end == std::u16string::npos) end = path.size();
-    std::u16string real = path.substr(0, end);
-    if (names_.find(real) == names_.end()) {
-      Name entry;
-      entry.parent = start == 0 ? std::u16string() : path.substr(0, start - 1);
-      const std::u16string name = path.substr(start, end - start);
-      entry.substitute = SubstituteName(name, source_, exact_);
-      if (entry.substitute == name) {
-        entry.index = name;
-        taken_[entry.parent].insert(Folded(name));
-      } else {
-        order_.push_back(real);
-      }
-      names_.emplace(real, entry);
-    }
-    if (end == path.size()) break;
+    names.push_back(path.substr(start, end - start));
+    if (end == path.size()) return names;
     start = end + 1;
+  }
+}
+
+void IndexNames::Add(const std::vector<std::u16string>& names) {
+  std::u16string key;
+  for (const std::u16string& name : names) {
+    std::u16string parent = key;
+    if (!key.empty()) key += u'/';
+    key += name;
+    if (names_.find(key) != names_.end()) continue;
+    Name entry;
+    entry.parent = parent;
+    entry.substitute = SubstituteName(name, source_, exact_);
+    if (entry.substitute == name) {
+      entry.index = name;
+      taken_[parent].insert(Folded(name));
+    } else {
+      order_.push_back(key);
+    }
+    names_.emplace(key, entry);
   }
 }
 
@@ -95,20 +103,18 @@ void IndexNames::AssignSubstitutes() {
   assigned_ = true;
 }
 
-std::u16string IndexNames::IndexPath(const std::u16string& path) {
+std::u16string IndexNames::IndexPath(const std::vector<std::u16string>& names) {
   if (!assigned_) AssignSubstitutes();
-  std::u16string index;
-  size_t start = 0;
-  for (;;) {
-    size_t end = path.find(u'\\', start);
-    if (end == std::u16string::npos) end = path.size();
-    auto it = names_.find(path.substr(0, end));
+  std::u16string index, key;
+  for (const std::u16string& name : names) {
+    if (!key.empty()) key += u'/';
+    key += name;
+    auto it = names_.find(key);
     if (it == names_.end()) return std::u16string();
-    if (start > 0) index += u'\\';
+    if (!index.empty()) index += u'\\';
     index += it->second.index;
-    if (end == path.size()) return index;
-    start = end + 1;
   }
+  return index;
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {

@@ -33,24 +33,29 @@ std::u16string SubstituteName(const std::u16string& name, NameSource source,
 class IndexNames {
  public:
   IndexNames(NameSource source, ExactCharTest exact) : source_(source), exact_(exact) {}
-  // An entry's path, UTF-16 with '\' between its names; its folders need not be added apart.
-  void Add(const std::u16string& path);
-  // The index path of a path given to Add (after the last Add); the path itself when none of
-  // its names needs a substitute, an empty one for a path never added.
-  std::u16string IndexPath(const std::u16string& path);
+  // An entry's path, as its names; its folders need not be added apart.
+  void Add(const std::vector<std::u16string>& names);
+  // The index path ('\' between names) of a path given to Add (after the last Add); the path
+  // itself when none of its names needs a substitute, an empty one for a path never added.
+  std::u16string IndexPath(const std::vector<std::u16string>& names);
+  // The same for a path with '\' between its names (a Windows path).
+  void Add(const std::u16string& path) { Add(Split(path)); }
+  std::u16string IndexPath(const std::u16string& path) { return IndexPath(Split(path)); }
 
  private:
   struct Name {
-    std::u16string parent;  // the real path of its folder
+    std::u16string parent;  // the key of its folder
     std::u16string substitute;
     std::u16string index;   // the name in the index, once assigned
   };
   void AssignSubstitutes();
+  static std::vector<std::u16string> Split(const std::u16string& path);
 
   NameSource source_;
   ExactCharTest exact_;
-  std::map<std::u16string, Name> names_;             // by real path
-  std::vector<std::u16string> order_;                // real paths of names to substitute, in order
+  // Keyed by the real path with '/' between its names, a character no name holds.
+  std::map<std::u16string, Name> names_;
+  std::vector<std::u16string> order_;  // keys of the names to substitute, in order
   std::map<std::u16string, std::set<std::u16string>> taken_;  // folded names by folder
   bool assigned_ = false;
 };

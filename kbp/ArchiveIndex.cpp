@@ -1,6 +1,7 @@
 #include "ArchiveIndex.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -55,6 +56,21 @@ void ReadExtensions(kbp::ByteSource& source, OpenedArchive* archive, Console& co
   }
 }
 
+// Only a file (or a whole disk) can be an archive: it is read from its end. Refused with the
+// reason otherwise.
+bool IsArchiveKind(const std::string& path, const struct stat& st, Console& console) {
+  if (S_ISDIR(st.st_mode)) {
+    console.Fatal(path + ": is a folder, not an archive");
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    console.Fatal(path + ": is not a file (a pipe, a socket or a device): an archive is read "
+                  "from its end, so kbp takes only a file");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int64_t TotalSize(const std::vector<ListedEntry>& entries) {
@@ -90,11 +106,17 @@ std::string CoreErrorText(kbp::Error e) {
 
 bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) {
   out->name = path;
-  out->fd = posix::Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!out->fd.valid()) {
+  // Looked at before it is opened (a socket cannot be), and opened without blocking: a FIFO
+  // must not hold the run until someone writes to it.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !IsArchiveKind(path, st, console)) return false;
+  out->fd = posix::Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!out->fd.valid() || ::fstat(out->fd.get(), &st) != 0) {
     console.Fatal(path + ": " + std::strerror(errno));
     return false;
   }
+  if (!IsArchiveKind(path, st, console)) return false;
+  ::fcntl(out->fd.get(), F_SETFL, ::fcntl(out->fd.get(), F_GETFL) & ~O_NONBLOCK);
   posix::FileSource source(out->fd.get());
   kbp::ByteBuffer text;
   kbp::Error e = ReadIndex(source, kbp::Layout::Plain, &out->where, &text);

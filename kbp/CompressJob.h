@@ -1,19 +1,13 @@
-// The workers of `kbp a`: each claims the next entry in row order and compresses the whole file
-// as one zlib level-9 stream, fed in 102400-byte pieces, so that every block is the archiver's
-// block for the same file. Blocks are appended to the archive in row order, whatever order the
-// workers finish in, so any worker count gives the same archive.
-//
-// How a block reaches the archive: the head row (the first one not yet appended) writes
-// straight into the archive. A row ahead of the head keeps its output in memory, within a
-// budget shared by all rows, and beyond it in an unnamed temporary file beside the archive;
-// when the head reaches it, what it kept is appended and it goes on writing straight. At most
-// CompressLimits::maxRowsAhead rows are claimed ahead of the head. Locks: `advance_` lets one
-// thread move the head at a time; each row's lock guards its output (taken by its worker for
-// every piece and by the thread that moves the head onto it); `claim_` guards the claiming of
-// rows.
+// `kbp a` on the engine (engine/CompressRows.h): the console's front end of a compression.
+// The engine claims the entries in row order on every worker, shares the pieces of a large file
+// among all of them and appends the blocks in row order, so any worker count gives the same
+// archive, byte for byte the archiver's. This side opens the files and the scratch files through
+// posix/, draws the progress line while the workers run, turns Ctrl-C into the engine's cancel
+// and says on the console what went wrong.
 //
 // A file that cannot be opened or read as a file when its turn comes is a failed row: named on
-// the console, no index line, nothing of it in the archive. A folder row always keeps its line.
+// the console (in row order), no index line, nothing of it in the archive. A folder row always
+// keeps its line.
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,7 @@ namespace {
 struct CreateOptions {
   std::string archive;
   std::vector<std::string> paths;
-  bool followLinks = false;  // -L
+  GatherOptions gather;
 };
 
 // What Windows would mark a file with: read-only where its owner may not write it, hidden
@@ -38,8 +38,10 @@ void AddRecords(const std::vector<GatheredEntry>& entries, const CompressResult&
   for (size_t line = 0; line < result.lineRows.size(); ++line) {
     const GatheredEntry& entry = entries[result.lineRows[line]];
     const uint32_t at = static_cast<uint32_t>(line);
-    records->AddTime(at, entry.stamp.time);
-    records->AddAttributes(at, WindowsAttributes(entry), entry.stamp.mode);
+    if (entry.stamped) {
+      records->AddTime(at, entry.stamp.time);
+      records->AddAttributes(at, WindowsAttributes(entry), entry.stamp.mode);
+    }
     const std::string real = RealNameRecord(entry);
     if (!real.empty()) records->AddRealName(at, real.data(), real.size());
     if (entry.link) records->AddLinkTarget(at, entry.linkTarget.data(), entry.linkTarget.size());
@@ -48,12 +50,22 @@ void AddRecords(const std::vector<GatheredEntry>& entries, const CompressResult&
 
 int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
-  // An archive that is being replaced is not stored in itself.
-  const posix::Node replaced = posix::Inspect(o.archive);
-  std::vector<GatheredEntry> entries = GatherEntries(o.paths, replaced, o.followLinks, console);
-
   OutputFile out;
-  if (int e = out.Create(o.archive)) {
+  std::string refused;
+  if (!out.Prepare(o.archive, &refused)) {
+    console.Fatal(o.archive + ": " + refused);
+    return console.exitCode();
+  }
+  // An archive that is being replaced is not stored in itself.
+  posix::Node replaced;
+  if (out.replacing()) {
+    replaced.kind = posix::NodeKind::File;
+    replaced.device = out.existingDevice();
+    replaced.inode = out.existingInode();
+  }
+  std::vector<GatheredEntry> entries = GatherEntries(o.paths, replaced, o.gather, console);
+
+  if (int e = out.Create()) {
     console.Fatal(o.archive + ": " + std::strerror(e));
     return console.exitCode();
   }
@@ -80,11 +92,15 @@ int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
 void AddCreateCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<CreateOptions>();
   CLI::App* c = app.add_subcommand("a", "Create an archive from files and folders");
-  c->add_option("ARCHIVE", o->archive, "The archive to write (replaced when it exists)")
+  c->add_option("ARCHIVE", o->archive, "The archive to write. A file there is replaced (its mode and owner kept), a link is "
+                 "followed to the file it names; anything else there is refused")
       ->required();
   c->add_option("PATH", o->paths, "Files and folders to store")->required();
-  c->add_flag("-L,--dereference", o->followLinks,
-              "Store what symbolic links point at instead of the links");
+  c->add_flag("-L,--dereference", o->gather.followLinks,
+              "Follow symbolic links and store what they name (without -L a link is stored as a "
+              "link)");
+  c->add_flag("--one-file-system", o->gather.oneFileSystem,
+              "Stay on the file systems of the PATHs: a folder on another one is stored empty");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunCreate(*o, g); }; });
 }
 

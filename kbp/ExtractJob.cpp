@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "WholeInflate.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
+#include "engine/ExtractRows.h"
 #include "posix/FileSource.h"
 #include "posix/FileStamp.h"
 #include "posix/Signals.h"
@@ -81,10 +83,16 @@ class EntrySink : public kbp::ByteSink {
   int error_ = 0;
 };
 
-class Job {
+// The console's front end of an extraction or a test: the engine claims the entries in index
+// order on every worker; each worker makes its entry's file (or inflates it to nowhere) and puts
+// it under its name itself, so the rows have nothing left to commit in order.
+class Job : public engine::ExtractFrontEnd {
  public:
   Job(OpenedArchive& archive, const ExtractSettings& settings, Console& console)
-      : archive_(archive), settings_(settings), console_(console) {}
+      : archive_(archive),
+        settings_(settings),
+        console_(console),
+        rows_(*this, archive.entries.size(), SIZE_MAX, settings.workers < 1 ? 1 : settings.workers) {}
 
   void Run() {
     if (settings_.write) {
@@ -93,24 +101,18 @@ class Job {
         return;
       }
       ReserveEntryNames();
+      struct stat st;
+      if (::fstat(archive_.fd.get(), &st) == 0) archiveFile_ = st;
     }
     console_.StartProgress(TotalSize(archive_.entries));
 
-    std::vector<std::thread> workers;
-    unsigned count = settings_.workers < 1 ? 1 : settings_.workers;
-    live_ = count;
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { WorkerMain(); });
-    // The progress line is drawn here while the workers run.
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      while (live_ > 0) {
-        ended_.wait_for(hold, std::chrono::milliseconds(200));
-        hold.unlock();
-        console_.Draw();
-        hold.lock();
-      }
+    rows_.Start();
+    // Ctrl-C reaches the workers as the engine's cancel; the progress line is drawn here.
+    while (!rows_.WaitEnded(std::chrono::milliseconds(100))) {
+      if (posix::Interrupted()) rows_.Cancel();
+      console_.Draw();
     }
-    for (std::thread& t : workers) t.join();
+    rows_.Join();
     console_.FinishProgress();
     if (posix::Interrupted()) {
       console_.Fail(kExitInterrupted, "interrupted");
@@ -124,7 +126,9 @@ class Job {
   }
 
  private:
-  bool StopRequested() const { return posix::Interrupted() || outOfMemory_.load(); }
+  bool StopRequested() const {
+    return posix::Interrupted() || outOfMemory_.load() || rows_.CancelRequested();
+  }
 
   // The first `count` components as one key, '/' between them.
   static std::string Joined(const std::vector<std::string>& components, size_t count) {
@@ -156,27 +160,10 @@ class Job {
     }
   }
 
-  void WorkerMain() {
-    try {
-      WholeInflater whole;
-      kbp::EntryInflater streaming;
-      FolderCache cache;
-      while (!StopRequested()) {
-        size_t i = next_.fetch_add(1);
-        if (i >= archive_.entries.size()) break;
-        DoEntry(archive_.entries[i], whole, streaming, cache);
-      }
-    } catch (const std::bad_alloc&) {
-      NoMemory();
-    }
-    std::lock_guard<std::mutex> hold(lock_);
-    --live_;
-    ended_.notify_all();
-  }
-
   void NoMemory() {
-    outOfMemory_ = true;
+    if (outOfMemory_.exchange(true)) return;
     console_.Fail(kExitNoMemory, "out of memory");
+    rows_.Cancel();
   }
 
   std::string Named(const ListedEntry& e) const { return ShownPath(e.path); }
@@ -203,6 +190,39 @@ class Job {
     std::vector<std::string> path_;
     posix::Fd fd_;
   };
+
+  // One worker's tools, kept from one entry to the next.
+  class Worker : public engine::ExtractWorker {
+   public:
+    explicit Worker(Job& job) : job_(job) {}
+    void Work(size_t row) override {
+      if (job_.StopRequested()) return;
+      job_.DoEntry(job_.archive_.entries[row], whole_, streaming_, cache_);
+    }
+
+   private:
+    Job& job_;
+    WholeInflater whole_;
+    kbp::EntryInflater streaming_;
+    FolderCache cache_;
+  };
+  std::unique_ptr<engine::ExtractWorker> NewWorker() override {
+    return std::make_unique<Worker>(*this);
+  }
+  bool CommitRow(size_t) override { return true; }
+  void Ended(const engine::ExtractEnding& ending) override {
+    if (ending.kind == engine::ExtractEnding::Failed && !outOfMemory_.load())
+      console_.Fatal(ending.failure);
+  }
+  std::string ExceptionText(const std::string& fallback) override {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      NoMemory();
+    } catch (...) {
+    }
+    return fallback;
+  }
 
   void DoEntry(const ListedEntry& entry, WholeInflater& whole, kbp::EntryInflater& streaming,
                FolderCache& cache) {
@@ -235,6 +255,10 @@ class Job {
       return;
     }
     const std::string& name = components.back();
+    if (IsTheArchive(folder, name)) {
+      console_.Warn(Named(entry) + ": not extracted: it would replace the archive being read");
+      return;
+    }
     if (settings_.keepExisting && posix::ExistsIn(folder, name)) return;
     posix::PartFile part;
     const std::string folderKey = Joined(components, components.size() - 1);
@@ -252,6 +276,13 @@ class Job {
     int e = part.Commit(settings_.keepExisting);
     if (e == EEXIST && settings_.keepExisting) return;  // made meanwhile: kept
     if (e != 0) console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
+  }
+
+  // True when `name` in `folder` is the archive itself (under any of its names).
+  bool IsTheArchive(int folder, const std::string& name) const {
+    struct stat st;
+    return archiveFile_ && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           st.st_dev == archiveFile_->st_dev && st.st_ino == archiveFile_->st_ino;
   }
 
   // Inflates a file entry into `fd` (or nowhere when it is -1); true when it is whole.
@@ -398,14 +429,13 @@ class Job {
   const ExtractSettings& settings_;
   Console& console_;
   posix::TargetTree tree_;
+  std::optional<struct stat> archiveFile_;  // what the archive is on disk
   std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
+  std::mutex lock_;
   std::vector<Deferred> links_, folders_;      // under lock_ while the workers run
   MemoryBudget budget_{kWholeEntryBudget};
-  std::atomic<size_t> next_{0};
   std::atomic<bool> outOfMemory_{false};
-  std::mutex lock_;
-  std::condition_variable ended_;
-  unsigned live_ = 0;
+  engine::ExtractRows rows_;  // last: it goes first, its workers joined
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "EntryNames.h"
 #include "archive/SubstituteNames.h"
@@ -22,33 +24,49 @@ bool SameNode(const posix::Node& a, const posix::Node& b) {
 
 // Whether one character has an exact code page 949 form.
 bool HasCp949Form(char32_t c) {
-  std::string utf8 = kbp::Utf16ToUtf8(c < 0x10000 ? std::u16string(1, char16_t(c))
-                                                   : std::u16string{char16_t(0xD800 + ((c - 0x10000) >> 10)),
-                                                                    char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))});
+  std::u16string one;
+  if (c < 0x10000) {
+    one.push_back(static_cast<char16_t>(c));
+  } else {
+    one.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+    one.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  }
   std::string cp949;
-  return posix::Utf8ToCp949(utf8, &cp949);
+  return posix::Utf8ToCp949(kbp::Utf16ToUtf8(one), &cp949);
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& n : names) path += (path.empty() ? "" : "/") + n;
+  return path;
 }
 
 class Gathering {
  public:
-  Gathering(const posix::Node& skip, bool followLinks, Console& console)
-      : skip_(skip), followLinks_(followLinks), console_(console) {}
+  Gathering(const posix::Node& skip, const GatherOptions& options, Console& console)
+      : skip_(skip), options_(options), console_(console) {}
 
   void AddDropped(const std::string& given) {
     const std::string path = AbsolutePath(given);
+    if (!dropped_.insert(path).second) {
+      console_.Warn(given + ": left out: given twice");
+      return;
+    }
     const size_t slash = path.find_last_of('/');
     const std::string name = path.substr(slash + 1);
     if (name == kThumbnailCache) return;
-    const posix::Node node = posix::Inspect(path);
-    std::vector<std::string> names;
-    // The root has no name: its contents get captions without a prefix.
-    if (!name.empty() && !Named({}, name, given, &names)) return;
-    if (node.link && !followLinks_) {
-      AddLink(names, path, given);
-      return;
-    }
+    posix::Node node = posix::Inspect(path);
     if (node.kind == posix::NodeKind::Missing) {
       console_.Warn(given + ": left out: " + std::strerror(ENOENT));
+      return;
+    }
+    // The root has no name: its contents get captions without a prefix.
+    std::vector<std::string> names;
+    if (!name.empty() && !Named({}, name, given, &names)) return;
+    const LinkWay way = ThroughLink(path, given, &node);
+    if (way == LinkWay::LeftOut) return;
+    if (way == LinkWay::AsLink) {
+      AddLink(names, path, given);
       return;
     }
     if (node.kind == posix::NodeKind::Other) {
@@ -59,13 +77,31 @@ class Gathering {
       if (!SameNode(node, skip_)) Add(names, path, false, node.size);
       return;
     }
+    // A dropped folder has no line, but its path is the folder of all that it holds.
+    if (!names.empty() && !Claim(names, given, true)) return;
     std::vector<posix::Node> ancestors{node};
-    Scan(path == "/" ? "" : path, names, ancestors);
+    Scan(path == "/" ? "" : path, names, node.device, ancestors);
   }
 
   std::vector<GatheredEntry> entries;
 
  private:
+  enum class LinkWay { Walk, AsLink, LeftOut };
+
+  // What a link found at `path` becomes: the one place that decides whether a link is followed.
+  // Walk, with `node` set to what the walk goes on with (anything that is not a link passes
+  // unchanged); AsLink without -L; LeftOut (with the warning said) for a link -L cannot follow.
+  LinkWay ThroughLink(const std::string& path, const std::string& shown, posix::Node* node) {
+    if (node->kind != posix::NodeKind::Link) return LinkWay::Walk;
+    if (!options_.followLinks) return LinkWay::AsLink;
+    *node = posix::Follow(path);
+    if (node->kind == posix::NodeKind::Missing) {
+      console_.Warn(shown + ": left out: a link to nowhere");
+      return LinkWay::LeftOut;
+    }
+    return LinkWay::Walk;
+  }
+
   // The names of `name` below `prefix`; false (with the warning said) when it cannot be stored.
   bool Named(const std::vector<std::string>& prefix, const std::string& name,
              const std::string& shown, std::vector<std::string>* names) {
@@ -79,59 +115,87 @@ class Gathering {
     return true;
   }
 
-  void Add(const std::vector<std::string>& names, const std::string& source, bool folder,
+  // Takes the path for a file or a folder; false (with the warning said) when an earlier entry
+  // has it, unless both are folders. *repeated tells that case.
+  bool Claim(const std::vector<std::string>& names, const std::string& source, bool folder,
+             bool* repeated = nullptr) {
+    const std::string path = Joined(names);
+    auto [taken, added] = paths_.emplace(path, folder);
+    if (repeated) *repeated = !added;
+    if (added || (folder && taken->second)) return true;
+    console_.Warn(source + ": left out: an earlier " + (taken->second ? "folder" : "file") +
+                  " is stored as " + path);
+    return false;
+  }
+
+  // Adds the entry unless its path is taken; false when it is left out (a folder that repeats
+  // a folder is not: its line is there, and its contents are still gathered).
+  bool Add(const std::vector<std::string>& names, const std::string& source, bool folder,
            int64_t size) {
+    bool repeated = false;
+    if (!Claim(names, source, folder, &repeated)) return false;
+    if (repeated) return true;
     GatheredEntry entry;
     entry.names = names;
     entry.source = source;
     entry.folder = folder;
     entry.size = size;
-    if (!ReadStampOf(source, &entry.stamp)) return;
+    // The time and mode the entry keeps: with -L those of what a link names. A file that has
+    // gone meanwhile is found so when its turn comes (and left out then); until then it has
+    // no stamp.
+    entry.stamped = posix::ReadStamp(source, &entry.stamp, options_.followLinks);
     entries.push_back(std::move(entry));
+    return true;
   }
 
+  // A link stored as a link: its target is its content, its own time is kept.
   void AddLink(const std::vector<std::string>& names, const std::string& source,
                const std::string& shown) {
+    if (!Claim(names, shown, false)) return;
     GatheredEntry entry;
     entry.names = names;
     entry.source = source;
     entry.link = true;
-    if (!posix::ReadLinkTarget(source, &entry.linkTarget) || !ReadStampOf(source, &entry.stamp)) {
+    if (!posix::ReadLinkTarget(source, &entry.linkTarget)) {
       console_.Warn(shown + ": left out: " + std::strerror(errno));
       return;
     }
+    entry.stamped = posix::ReadStamp(source, &entry.stamp);
     entry.size = static_cast<int64_t>(entry.linkTarget.size());
     entries.push_back(std::move(entry));
   }
 
-  // The time and mode the entry keeps: the link's own, or with -L the target's.
-  bool ReadStampOf(const std::string& source, posix::Stamp* stamp) {
-    if (posix::ReadStamp(source, stamp, followLinks_)) return true;
-    console_.Warn(source + ": left out: " + std::strerror(errno));
-    return false;
-  }
-
-  // `ancestors` holds the folders from the dropped one down to `folder`.
-  void Scan(const std::string& folder, const std::vector<std::string>& prefix,
+  // `ancestors` holds the folders from the dropped one down to `folder`; `device` is the file
+  // system of the dropped one.
+  void Scan(const std::string& folder, const std::vector<std::string>& prefix, dev_t device,
             std::vector<posix::Node>& ancestors) {
     std::vector<posix::FolderItem> items;
     if (!posix::ListFolder(folder.empty() ? "/" : folder, &items)) {
       console_.Warn(folder + ": cannot be read: " + std::strerror(errno));
       return;
     }
-    auto storedAsLink = [&](const posix::FolderItem& item) {
-      return item.node.link && !followLinks_;
-    };
-    // The files, and the links kept as links.
-    for (const posix::FolderItem& item : items) {
+    // Links first become what the walk goes on with, stay links, or leave the list.
+    std::vector<posix::FolderItem> kept;
+    std::vector<bool> asLink;
+    kept.reserve(items.size());
+    for (posix::FolderItem& item : items) {
+      const std::string source = folder + "/" + item.name;
+      const LinkWay way = ThroughLink(source, source, &item.node);
+      if (way == LinkWay::LeftOut) continue;
+      asLink.push_back(way == LinkWay::AsLink);
+      kept.push_back(std::move(item));
+    }
+    // The files, and the links stored as links.
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const posix::FolderItem& item = kept[i];
       if (item.name == kThumbnailCache) continue;
-      if (item.node.kind == posix::NodeKind::Folder && !storedAsLink(item)) continue;
       const std::string source = folder + "/" + item.name;
       std::vector<std::string> names;
-      if (storedAsLink(item)) {
+      if (asLink[i]) {
         if (Named(prefix, item.name, source, &names)) AddLink(names, source, source);
         continue;
       }
+      if (item.node.kind == posix::NodeKind::Folder) continue;
       if (item.node.kind != posix::NodeKind::File) {
         console_.Warn(source + ": left out: neither a file nor a folder");
         continue;
@@ -141,13 +205,15 @@ class Gathering {
     }
     // The subfolders.
     std::vector<std::pair<std::vector<std::string>, const posix::FolderItem*>> subfolders;
-    for (const posix::FolderItem& item : items) {
-      if (item.node.kind != posix::NodeKind::Folder || storedAsLink(item) || item.name[0] == '.')
-        continue;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const posix::FolderItem& item = kept[i];
+      if (asLink[i] || item.node.kind != posix::NodeKind::Folder || item.name[0] == '.') continue;
       const std::string source = folder + "/" + item.name;
       std::vector<std::string> names;
       if (!Named(prefix, item.name, source + "/", &names)) continue;
-      Add(names, source, true, 0);
+      if (!Add(names, source, true, 0)) continue;
+      // Another file system's folder is listed, as tar lists a mount point, but not searched.
+      if (options_.oneFileSystem && item.node.device != device) continue;
       subfolders.emplace_back(names, &item);
     }
     // Their contents, one after the other.
@@ -156,14 +222,16 @@ class Gathering {
       for (const posix::Node& a : ancestors) cycle = cycle || SameNode(a, item->node);
       if (cycle) continue;  // a link back into the folders being searched
       ancestors.push_back(item->node);
-      Scan(folder + "/" + item->name, names, ancestors);
+      Scan(folder + "/" + item->name, names, device, ancestors);
       ancestors.pop_back();
     }
   }
 
   const posix::Node& skip_;
-  bool followLinks_;
+  const GatherOptions options_;
   Console& console_;
+  std::unordered_set<std::string> dropped_;       // the PATHs, made absolute
+  std::unordered_map<std::string, bool> paths_;   // stored real paths; true for a folder
 };
 
 // The index path of every entry: the real names where the index can hold them, substitutes
@@ -220,17 +288,17 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::vector<GatheredEntry> GatherEntries(const std::vector<std::string>& paths,
-                                         const posix::Node& skip, bool followLinks,
+                                         const posix::Node& skip, const GatherOptions& options,
                                          Console& console) {
-  Gathering gathering(skip, followLinks, console);
+  Gathering gathering(skip, options, console);
   for (const std::string& path : paths) gathering.AddDropped(path);
   AssignCaptions(&gathering.entries, console);
   return std::move(gathering.entries);
 }
 
 std::string RealNameRecord(const GatheredEntry& entry) {
-  std::string real, index;
-  for (const std::string& name : entry.names) real += (real.empty() ? "" : "/") + name;
+  const std::string real = Joined(entry.names);
+  std::string index;
   posix::Cp949ToUtf8(entry.caption, &index);
   for (char& c : index)
     if (c == '\\') c = '/';

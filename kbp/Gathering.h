@@ -3,10 +3,17 @@
 // folder gets no entry of its own, and its contents follow in archive order: a folder's files,
 // then its subfolders, then each subfolder's contents in turn, names in the order of their bytes
 // within each pass. "Thumbs.db" is passed over, and so is every folder whose name begins with
-// a dot (neither listed nor searched). A symbolic link is stored as a link (its target is the
-// entry's content, and the extension block says it is a link), as tar does; with -L links are
-// followed instead, and a link back into a folder being searched is listed but not searched
-// again.
+// a dot (neither listed nor searched).
+//
+// A symbolic link (a PATH that is one, or one met in the walk) is stored as a link, as tar
+// stores it: its target is the entry's content (the small file older readers write) and the
+// extension block says it is a link. With `followLinks` (-L) links stand for what they name
+// instead, and a link back into a folder being searched is listed but not searched again. With
+// `oneFileSystem` a folder on another file system than its PATH's is listed but not searched.
+//
+// Each real path is stored once: a PATH given again, and a file or folder whose path an earlier
+// one has (reached through another PATH), is named in a warning and left out, except a folder
+// that repeats a folder (its line is there already; its contents are gathered).
 //
 // A name with no exact code page 949 form, or one that Windows cannot hold, is stored under a
 // substitute (archive/SubstituteNames.h), its real name in the extension block. A name that is
@@ -31,14 +38,19 @@ struct GatheredEntry {
   int64_t size = 0;  // at gathering time; the file's size when it is read counts
   std::vector<std::string> names;  // the real path's names, UTF-8
   posix::Stamp stamp;              // time and mode (of the link itself for a link)
+  bool stamped = false;            // the stamp could be read
   bool link = false;               // stored as a link: linkTarget is its content
   std::string linkTarget;
 };
 
+struct GatherOptions {
+  bool followLinks = false;    // -L
+  bool oneFileSystem = false;  // --one-file-system
+};
+
 // `skip` is a file never to gather (the archive being replaced), or a node of kind Missing.
-// `followLinks`: -L.
 std::vector<GatheredEntry> GatherEntries(const std::vector<std::string>& paths,
-                                         const posix::Node& skip, bool followLinks,
+                                         const posix::Node& skip, const GatherOptions& options,
                                          Console& console);
 
 // The real name of an entry for the extension block (UTF-8, '/' between names), or an empty

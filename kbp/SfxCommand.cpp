@@ -13,6 +13,7 @@
 #include "ArchiveIndex.h"
 #include "Commands.h"
 #include "OutputFile.h"
+#include "StubImage.h"
 #include "archive/Format.h"
 #include "posix/Fd.h"
 #include "posix/Signals.h"
@@ -68,6 +69,26 @@ int64_t CopyAll(int from, int to) {
   }
 }
 
+// Reads the stub whole (it is small) and checks that it is one; empty when it is, otherwise
+// what is wrong with it. Opened without blocking, so that a FIFO given as the stub cannot hold
+// the run.
+std::string ReadStub(const std::string& path, std::vector<uint8_t>* stub) {
+  const std::string giveIt = " (give the stub with --stub)";
+  posix::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return std::strerror(errno) + giveIt;
+  if (!S_ISREG(st.st_mode)) return "is not a file" + giveIt;
+  if (st.st_size > kMaxStubBytes)
+    return StubImageFault(nullptr, static_cast<size_t>(kMaxStubBytes) + 1) + giveIt;
+  stub->resize(static_cast<size_t>(st.st_size) + 1);
+  const ssize_t got = posix::ReadFull(fd.get(), stub->data(), stub->size());
+  if (got < 0) return std::strerror(errno);
+  stub->resize(static_cast<size_t>(got));
+  if (std::string fault = StubImageFault(stub->data(), stub->size()); !fault.empty())
+    return fault + ": no self-extractor is made with it" + giveIt;
+  return "";
+}
+
 // The copy stopped: interrupted, or a read or write failed (errno).
 void StopFailed(const std::string& output, Console& console) {
   if (posix::Interrupted())
@@ -85,37 +106,31 @@ int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
     return console.exitCode();
   }
   const std::string stubPath = o.stub.empty() ? DefaultStub() : o.stub;
-  posix::Fd stub(::open(stubPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!stub.valid()) {
-    console.Fatal(stubPath + ": " + std::strerror(errno) + " (give the stub with --stub)");
+  std::vector<uint8_t> stub;
+  if (std::string fault = ReadStub(stubPath, &stub); !fault.empty()) {
+    console.Fatal(stubPath + ": " + fault);
     return console.exitCode();
   }
   const std::string output = o.output.empty() ? DefaultOutput(o.archive) : o.output;
   OutputFile out;
-  if (int e = out.Create(output)) {
+  std::string refused;
+  if (!out.Prepare(output, &refused)) {
+    console.Fatal(output + ": " + refused);
+    return console.exitCode();
+  }
+  // A new self-extractor is executable (within the user's mask), for those who start it
+  // through Wine; one that replaces a file keeps that file's mode.
+  if (int e = out.Create(0777)) {
     console.Fatal(output + ": " + std::strerror(e));
     return console.exitCode();
   }
-  const int64_t stubLength = CopyAll(stub.get(), out.fd());
-  if (stubLength < 0) {
-    StopFailed(output, console);
-    return console.exitCode();
-  }
-  if (stubLength == 0) {
-    console.Fatal(stubPath + ": the stub is empty");
-    return console.exitCode();
-  }
   uint8_t length[kbp::kStubLengthSize];
-  kbp::PutLE64(length, static_cast<uint64_t>(stubLength));
-  if (::lseek(archive.fd.get(), 0, SEEK_SET) != 0 || CopyAll(archive.fd.get(), out.fd()) < 0 ||
+  kbp::PutLE64(length, static_cast<uint64_t>(stub.size()));
+  if (!posix::WriteAll(out.fd(), stub.data(), stub.size()) || ::lseek(archive.fd.get(), 0, SEEK_SET) != 0 || CopyAll(archive.fd.get(), out.fd()) < 0 ||
       !posix::WriteAll(out.fd(), length, sizeof length)) {
     StopFailed(output, console);
     return console.exitCode();
   }
-  // Executable, within the user's mask, for those who start it through Wine.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(out.fd(), 0777 & ~mask);
   if (int e = out.Commit()) console.Fatal(output + ": " + std::strerror(e));
   return console.exitCode();
 }
@@ -126,8 +141,10 @@ void AddSfxCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<SfxOptions>();
   CLI::App* c = app.add_subcommand("sfx", "Build a self-extractor for Windows from an archive");
   c->add_option("ARCHIVE", o->archive, "The archive (.kbp)")->required();
-  c->add_option("-o,--output", o->output, "The self-extractor (default: ARCHIVE as .exe)");
-  c->add_option("--stub", o->stub, "The stub (default: start.dat from the program's dist/)");
+  c->add_option("-o,--output", o->output, "The self-extractor (default: ARCHIVE as .exe). A file there is replaced (its mode "
+                 "and owner kept), a link followed; anything else is refused");
+  c->add_option("--stub", o->stub, "The stub, a Windows program of at most 64 KiB (default: start.dat from the program's "
+                "dist/)");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunSfx(*o, g); }; });
 }
 

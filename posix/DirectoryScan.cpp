@@ -18,6 +18,7 @@ Node FromStat(const struct stat& st) {
   Node n;
   n.kind = S_ISREG(st.st_mode)   ? NodeKind::File
            : S_ISDIR(st.st_mode) ? NodeKind::Folder
+           : S_ISLNK(st.st_mode) ? NodeKind::Link
                                  : NodeKind::Other;
   n.device = st.st_dev;
   n.inode = st.st_ino;
@@ -43,16 +44,14 @@ class DirStream {
 
 Node Inspect(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    // A link to nowhere is still a link.
-    Node n;
-    n.link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    if (n.link) n.kind = NodeKind::Other;
-    return n;
-  }
-  Node n = FromStat(st);
-  n.link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  return n;
+  if (::lstat(path.c_str(), &st) != 0) return Node{};
+  return FromStat(st);
+}
+
+Node Follow(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Node{};
+  return FromStat(st);
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderItem>* items) {
@@ -72,9 +71,8 @@ bool ListFolder(const std::string& path, std::vector<FolderItem>* items) {
     FolderItem item;
     item.name = e->d_name;
     struct stat st;
-    if (::fstatat(folder.get(), e->d_name, &st, 0) == 0) item.node = FromStat(st);
-    item.node.link = ::fstatat(folder.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     S_ISLNK(st.st_mode);
+    if (::fstatat(folder.get(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      item.node = FromStat(st);
     items->push_back(std::move(item));
     errno = 0;
   }

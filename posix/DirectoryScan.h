@@ -1,6 +1,5 @@
 // What a folder holds, as the gathering of an archive's entries sees it: each name with what it
-// is once links are followed (a link to a file is a file, a link to a folder a folder, a link
-// to nowhere or a pipe, socket or device is neither).
+// is itself (a symbolic link is a link, whatever it names); Follow tells what a link names.
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +9,8 @@
 
 namespace posix {
 
-enum class NodeKind { File, Folder, Other, Missing };
+// Other: a pipe, a socket or a device.
+enum class NodeKind { File, Folder, Link, Other, Missing };
 
 struct Node {
   NodeKind kind = NodeKind::Missing;
@@ -20,8 +20,10 @@ struct Node {
   bool link = false;  // the name is a symbolic link (kind and size are its target's)
 };
 
-// What `path` is, links followed.
+// What `path` is; a link at its end is not followed.
 Node Inspect(const std::string& path);
+// What `path` names, links followed (Missing for a link to nowhere or a loop of links).
+Node Follow(const std::string& path);
 
 struct FolderItem {
   std::string name;

@@ -165,7 +165,12 @@ bool File::Write(const void* src, size_t n) const {
   while (n > 0) {
     DWORD want = n < kMaxTransfer ? static_cast<DWORD>(n) : kMaxTransfer;
     DWORD put = 0;
-    if (!::WriteFile(h_.get(), p, want, &put, nullptr) || put == 0) return false;
+    if (!::WriteFile(h_.get(), p, want, &put, nullptr)) return false;
+    if (put == 0) {
+      // Nothing written, and no error from the system: say why, as every failure does.
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
     p += put;
     n -= put;
   }

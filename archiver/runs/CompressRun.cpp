@@ -1,302 +1,176 @@
 #include "archiver/runs/CompressRun.h"
 
-#include <cstring>
+#include <cmath>
 
+#include "archiver/runs/SelfExtractor.h"
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/FormatByteSize.h"
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
-#include "archiver/runs/SelfExtractor.h"
-#include "archive/EntryCodec.h"
-#include "archive/Format.h"
+#include "win32/LastError.h"
 #include "win32/LongPath.h"
 #include "win32/Paths.h"
-#include "win32/Text.h"
 
 namespace archiver {
 
 namespace {
 
-DWORD LastErrorOr(DWORD fallback) {
-  DWORD e = ::GetLastError();
-  return e ? e : fallback;
+std::vector<engine::CompressRow> Listed(const std::vector<CompressEntry>& entries) {
+  std::vector<engine::CompressRow> rows;
+  for (const CompressEntry& e : entries) rows.push_back({e.caption, e.folder});
+  return rows;
+}
+
+engine::CompressSettings EngineSettings(const CompressSettings& s) {
+  engine::CompressSettings settings;
+  settings.workers = s.workers;
+  return settings;
 }
 
 }  // namespace
 
-struct CompressRun::Row {
-  explicit Row(CompressEntry e) : entry(std::move(e)) {}
-  CompressEntry entry;
-  // What the worker found, for the head to record.
-  bool file = false;       // a FILE line; else a DIRECTORY line
-  bool leftOut = false;    // the file could not be compressed: `message`, no line
-  bool stopped = false;    // cancelled or failed half-way: nothing is recorded
-  std::string message;
-  int64_t size = 0;
-  int64_t stored = 0;
-  std::string ratio;
-  std::unique_ptr<Spill> spill;  // its output while it was not at the head
-  bool direct = false;           // its worker took the token and appended as it went
-  int64_t offset = 0;            // where its block starts
-};
-
-// Appends to the archive; the holder of the token only.
-class ArchiveSink : public kbp::ByteSink {
- public:
-  explicit ArchiveSink(std::function<bool(const void*, size_t)> write) : write_(std::move(write)) {}
-  bool Write(const void* data, size_t n) override { return write_(data, n); }
-
- private:
-  std::function<bool(const void*, size_t)> write_;
-};
-
-// The output of one row: straight into the archive once its row is the head, else its spill.
-class CompressRun::HeadSink : public kbp::ByteSink {
- public:
-  HeadSink(CompressRun& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
-
-  bool Write(const void* data, size_t n) override {
-    if (!row_.direct && run_.TakeTokenForRow(index_) && !BecomeDirect()) return false;
-    if (row_.direct) {
-      if (run_.WriteArchive(data, n)) return true;
-      error_ = LastErrorOr(ERROR_WRITE_FAULT);
-      return false;
-    }
-    if (row_.spill->Write(data, n)) return true;
-    error_ = row_.spill->error() ? row_.spill->error() : ERROR_WRITE_FAULT;
-    return false;
-  }
-  DWORD error() const { return error_; }
-
-  // The token was taken: what was spilled so far goes first.
-  bool BecomeDirect() {
-    row_.direct = true;
-    row_.offset = run_.archiveEnd_;
-    ArchiveSink archive([this](const void* d, size_t n) { return run_.WriteArchive(d, n); });
-    bool ok = row_.spill->CopyTo(archive);
-    if (!ok) error_ = row_.spill->error() ? row_.spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
-    row_.spill.reset();
-    return ok;
-  }
-
- private:
-  CompressRun& run_;
-  size_t index_;
-  Row& row_;
-  DWORD error_ = 0;
-};
-
 CompressRun::CompressRun(CompressSettings settings, std::vector<CompressEntry> entries)
-    : Run(entries.size(), true, {kMaxAhead, kAheadMemory}, settings.workers),
-      settings_(std::move(settings)) {
+    : settings_(std::move(settings)),
+      archiveFile_(archive_, settings_.writeCheck),
+      rows_(*this, archiveFile_, EngineSettings(settings_), Listed(entries)) {
   folder_ = settings_.archivePath.substr(0, win::FolderPartLength(settings_.archivePath.c_str()));
   archive_ = win::File::Create(settings_.archivePath.c_str(), win::File::Share::None);
-  if (!archive_.valid())
-    throw AppError(CannotCreateText(ShownPath(settings_.archivePath), ::GetLastError()));
-  for (CompressEntry& e : entries) rows_.push_back(std::make_unique<Row>(std::move(e)));
+  if (!archive_.valid()) {
+    DWORD e = win::LastErrorOr(ERROR_WRITE_FAULT);
+    throw AppError(CannotCreateText(settings_.archivePath, e));
+  }
+  for (CompressEntry& e : entries) entries_.push_back(std::make_unique<CompressEntry>(std::move(e)));
 }
 
 CompressRun::~CompressRun() = default;
 
 bool CompressRun::Add(std::vector<CompressEntry> entries) {
-  return AddRows(entries.size(), [&] {
-    for (CompressEntry& e : entries) rows_.push_back(std::make_unique<Row>(std::move(e)));
+  std::vector<engine::CompressRow> rows = Listed(entries);
+  return rows_.Add(std::move(rows), [&] {
+    for (CompressEntry& e : entries)
+      entries_.push_back(std::make_unique<CompressEntry>(std::move(e)));
   });
 }
 
-CompressRun::Row& CompressRun::RowAt(size_t index) {
-  // Rows may be added meanwhile, which moves the pointers, not the rows.
-  Locked hold(lock_);
-  return *rows_[index];
+const CompressEntry& CompressRun::EntryAt(size_t row) {
+  // Rows may be added meanwhile, which moves the pointers, not the entries.
+  std::unique_lock<std::mutex> hold = rows_.RowsLock();
+  return *entries_[row];
 }
 
-struct CompressRun::WorkerTools {
-  kbp::EntryDeflater whole;
-  std::vector<char> chunk = std::vector<char>(kbp::kChunkSize);
-  kbp::PieceDeflater pieces;
-};
-
-void CompressRun::WorkerMain() {
-  WorkerTools tools;
-  WorkRows(
-      [&](size_t index, bool memoryToSpare) { return CompressRow(index, memoryToSpare, tools); },
-      [&] { HelpWithPieces(tools.pieces); });
-}
-
-size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, WorkerTools& tools) {
-  Row* row = &RowAt(index);
-  const std::wstring& source = row->entry.source;
-  if (row->entry.folder) return 0;  // a folder line
+CompressRun::Opened CompressRun::OpenRow(size_t row) {
+  const std::wstring& source = EntryAt(row).source;
+  Opened opened;
   // Others may read the file meanwhile, but not write it. A file that has gone since it was
   // listed (or become a folder) cannot be opened, and is left out like any unreadable file.
   win::File file = win::File::OpenRead(source.c_str(), win::File::Share::ReadOnly);
-  int64_t total = file.valid() ? file.Size() : -1;
-  if (total < 0) {
-    row->leftOut = true;
-    row->message = file.valid() ? CannotReadText(ShownPath(source), ::GetLastError())
-                                : CannotOpenText(ShownPath(source), ::GetLastError());
-    return 0;
+  if (!file.valid()) {
+    DWORD e = win::LastErrorOr(ERROR_OPEN_FAILED);
+    opened.leftOut = CannotOpenText(source, e);
+    return opened;
   }
-  row->file = true;
-  Put({RunEvent::RowText, index, kSubStatus, kStatusCompressing});
-
-  row->spill = std::make_unique<Spill>(settings_.archivePath + L"." + std::to_wstring(index),
-                                       memoryToSpare ? Spill::kMemoryBytes : 0);
-  HeadSink sink(*this, index, *row);
-  const kbp::PiecePlan plan(total);
-  const PiecedFile::ReadCheck readCheck = ReadCheckFor(source);
-  Deflated result =
-      plan.Pieced() ? DeflatePieces(index, std::move(file), plan, sink, readCheck, tools.pieces)
-                    : DeflateWhole(index, file, total, sink, readCheck, tools);
-
-  if (result.cancelled || result.readError || result.error != kbp::Error::None) {
-    // Nothing of this block stays in the archive.
-    if (row->direct) {
-      archiveEnd_ = row->offset;
-      if (!archive_.Seek(row->offset) || !::SetEndOfFile(archive_.handle()))
-        Fail(CannotWriteText(ShownPath(settings_.archivePath), ::GetLastError()));
-    }
-    row->spill.reset();
-    if (result.readError) {
-      row->leftOut = true;
-      row->file = false;
-      row->message = CannotReadText(ShownPath(source), result.readError);
-    } else {
-      row->stopped = true;
-      if (result.error == kbp::Error::Io) {
-        Fail(CannotWriteText(ShownPath(settings_.archivePath),
-                             sink.error() ? sink.error() : ERROR_WRITE_FAULT));
-      } else if (result.error != kbp::Error::None) {
-        Fail(CoreErrorText(result.error, ShownPath(source)));
-      }
-    }
-    return 0;
+  opened.size = file.Size();
+  if (opened.size < 0) {
+    DWORD e = win::LastErrorOr(ERROR_READ_FAULT);
+    opened.leftOut = CannotReadText(source, e);
+    return opened;
   }
-  row->size = total;
-  row->stored = result.stored;
-  row->ratio = FormatRatio(result.ratio);
-  return row->spill ? row->spill->MemoryBytes() : 0;
+  IoCheck readCheck;
+  if (settings_.readCheck) {
+    readCheck = [this, source](int64_t position, size_t size) {
+      return settings_.readCheck(source, position, size);
+    };
+  }
+  opened.file = std::make_unique<SourceHandle>(std::move(file), std::move(readCheck));
+  return opened;
 }
 
-CompressRun::Deflated CompressRun::DeflateWhole(size_t index, const win::File& file,
-                                                int64_t total, kbp::ByteSink& sink,
-                                                const PiecedFile::ReadCheck& readCheck,
-                                                WorkerTools& tools) {
-  Deflated result;
-  kbp::EntryDeflater& deflater = tools.whole;
-  RowObserver observer(*this, index, total);
-  result.error = deflater.Start(&sink, &observer);
-  if (result.error != kbp::Error::None) return result;
-  // A look at the cancel flag before every piece, the last one and the single empty piece of
-  // an empty file included.
-  int64_t done = 0;
-  for (;;) {
-    if (CancelRequested()) {
-      result.cancelled = true;
-      return result;
-    }
-    size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
-                   ? static_cast<size_t>(total - done) : kbp::kChunkSize;
-    if (n > 0) {
-      DWORD refused = readCheck ? readCheck(done, n) : 0;
-      if (refused || !file.Read(tools.chunk.data(), n)) {
-        result.readError = refused ? refused : LastErrorOr(ERROR_READ_FAULT);
-        return result;
-      }
-    }
-    result.error = deflater.Feed(tools.chunk.data(), n);
-    if (result.error != kbp::Error::None) return result;
-    done += static_cast<int64_t>(n);
-    if (done >= total) break;
-  }
-  result.ratio = deflater.Rate();
-  result.error = deflater.Finish();
-  result.stored = deflater.Produced();
-  return result;
+std::unique_ptr<engine::ScratchFile> CompressRun::MakeScratch(size_t row,
+                                                              engine::SystemCode* error) {
+  return ScratchHandle::Make(settings_.archivePath + L"." + std::to_wstring(row), error);
 }
 
-PiecedFile::ReadCheck CompressRun::ReadCheckFor(const std::wstring& source) const {
-  if (!settings_.readCheck) return nullptr;
-  return [this, source](int64_t position, size_t size) {
-    return settings_.readCheck(source, position, size);
-  };
+void CompressRun::RowStarted(size_t row) {
+  Put({RunEvent::RowText, row, kSubStatus, kStatusCompressing});
 }
 
-bool CompressRun::WriteArchive(const void* data, size_t n) {
-  if (settings_.writeCheck) {
-    if (DWORD e = settings_.writeCheck(archiveEnd_, n)) {
-      ::SetLastError(e);
-      return false;
-    }
-  }
-  if (!archive_.Write(data, n)) return false;
-  archiveEnd_ += static_cast<int64_t>(n);
-  return true;
+void CompressRun::RowProgress(size_t row, int64_t consumed, int64_t total) {
+  // The gauge follows the head row; its commit sets 100 itself.
+  if (total <= 0 || consumed >= total || !rows_.AtHead(row)) return;
+  Inbox().SetGauge(static_cast<int>(
+      std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
 }
 
-bool CompressRun::CommitHeadRow(size_t index) {
-  Row* row = &RowAt(index);
-  if (row->stopped) return false;
-  if (row->file && !row->direct) {
-    row->offset = archiveEnd_;
-    ArchiveSink archive([this](const void* d, size_t n) { return WriteArchive(d, n); });
-    if (!row->spill->CopyTo(archive)) {
-      DWORD e = row->spill->error() ? row->spill->error() : LastErrorOr(ERROR_WRITE_FAULT);
-      Fail(CannotWriteText(ShownPath(settings_.archivePath), e));
-      return false;
-    }
-  }
-  row->spill.reset();
-  if (row->leftOut) {
-    ++leftOut_;
-    if (leftOut_ <= kShownFailures) Put({RunEvent::Error, index, 0, WithFullStop(row->message)});
-  } else if (row->file) {
-    kbp::AddIndexLine(index_, {"FILE", row->entry.caption, std::to_string(row->offset),
-                               std::to_string(row->size), std::to_string(row->stored),
-                               row->ratio});
-    Put({RunEvent::RowText, index, kSubSize,
-         row->entry.sizeText + " / " + FormatByteSize(static_cast<double>(row->stored))});
-    Put({RunEvent::RowText, index, kSubStatus, kStatusCompressed + row->ratio});
-    Inbox().SetGauge(100);
-  } else {
-    kbp::AddIndexLine(index_, {"DIRECTORY", row->entry.caption, "-", "0", "0", "0"});
-    Put({RunEvent::RowText, index, kSubStatus, "-"});
-  }
-  return true;
+std::string CompressRun::ReadFailureText(size_t row, engine::SystemCode code) {
+  return CannotReadText(EntryAt(row).source, code);
 }
 
-void CompressRun::FinishAfterLastRow() {
-  std::string text = index_ ? kbp::IndexText(*index_) : std::string();
-  kbp::ByteBuffer block;
-  if (kbp::Error e = kbp::CompressString(text.data(), text.size(), &block); e != kbp::Error::None)
-    throw AppError(CoreErrorText(e, ShownPath(settings_.archivePath)));
-  uint8_t trailer[kbp::kTrailerSize];
-  kbp::PutLE64(trailer, block.size());
-  std::memcpy(trailer + 8, kbp::kEndMarker, sizeof kbp::kEndMarker);
-  if (!WriteArchive(block.data(), block.size()) || !WriteArchive(trailer, sizeof trailer))
-    throw AppError(CannotWriteText(ShownPath(settings_.archivePath), LastErrorOr(ERROR_WRITE_FAULT)));
+std::string CompressRun::WriteFailureText(bool, engine::SystemCode code) {
+  // A spill's scratch file is part of writing the archive, as the user sees it.
+  return CannotWriteText(settings_.archivePath, code);
+}
+
+CompressRun::Verdict CompressRun::DeflateFailed(size_t row, kbp::Error error) {
+  return {false, CoreErrorText(error, EntryAt(row).source)};
+}
+
+std::string CompressRun::IndexFailureText(kbp::Error error) {
+  return CoreErrorText(error, settings_.archivePath);
+}
+
+std::string CompressRun::RatioText(float rate) { return FormatRatio(rate); }
+
+std::string CompressRun::ExceptionText(const std::string&) { return CurrentExceptionText(); }
+
+void CompressRun::RowCommitted(size_t row, const engine::CommittedRow& committed) {
+  switch (committed.kind) {
+    case engine::CommittedRow::LeftOut:
+      ++leftOut_;
+      if (leftOut_ <= kShownFailures) Put({RunEvent::Error, row, 0, WithFullStop(committed.message)});
+      break;
+    case engine::CommittedRow::File:
+      Put({RunEvent::RowText, row, kSubSize,
+           EntryAt(row).sizeText + " / " +
+               FormatByteSize(static_cast<double>(committed.stored))});
+      Put({RunEvent::RowText, row, kSubStatus, kStatusCompressed + FormatRatio(committed.ratio)});
+      Inbox().SetGauge(100);
+      break;
+    case engine::CommittedRow::Folder:
+      Put({RunEvent::RowText, row, kSubStatus, "-"});
+      break;
+  }
+}
+
+bool CompressRun::ArchiveWritten() {
   if (settings_.makeSelfExtractor) {
-    WriteSelfExtractor(settings_.stubPath, settings_.archivePath, &archive_);
+    if (!WriteSelfExtractor(settings_.stubPath, settings_.archivePath, &archive_,
+                            [this] { return rows_.CancelRequested(); }))
+      return false;
     archive_.Close();
     // Only now, with the self-extractor complete, does the archive go.
     win::SystemPath p(settings_.archivePath.c_str());
     if (p.get()) ::DeleteFileW(p.get());
   }
   archive_.Close();
+  return true;
 }
 
-void CompressRun::PutEnding() {
+void CompressRun::Ended(const engine::CompressEnding& ending) {
   archive_.Close();
   if (Silent()) return;
-  if (Failed()) {
-    Put({RunEvent::Error, 0, 0, WithFullStop(Failure())});
-  } else if (Finished()) {
-    Put({RunEvent::Message, 0, 0, CompressDoneText(leftOut_)});
-    Put(RunEvent::StartExplorer(folder_, folder_));
-    Put({RunEvent::Close});
-  } else {
-    // Cancelled: the blocks of the rows appended so far stay, without index or trailer.
-    Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(archiveEnd_)});
+  switch (ending.kind) {
+    case engine::CompressEnding::Failed:
+      Put({RunEvent::Error, 0, 0, WithFullStop(ending.failure)});
+      break;
+    case engine::CompressEnding::Finished:
+      Put({RunEvent::Message, 0, 0, CompressDoneText(leftOut_)});
+      Put(RunEvent::StartExplorer(folder_, folder_));
+      Put({RunEvent::Close});
+      break;
+    case engine::CompressEnding::Cancelled:
+      // The blocks of the rows appended so far stay, without index or trailer.
+      Put({RunEvent::Message, 0, 0, kTextCancelled + std::to_string(ending.archiveBytes)});
+      break;
   }
   Put({RunEvent::Ended});
 }

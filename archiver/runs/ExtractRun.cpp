@@ -1,11 +1,14 @@
 #include "archiver/runs/ExtractRun.h"
 
+#include <cmath>
+
 #include "archiver/runs/ReservedPartNames.h"
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
 #include "archive/EntryPath.h"
 #include "win32/File.h"
+#include "win32/LastError.h"
 #include "win32/LongPath.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"
@@ -48,15 +51,51 @@ class ExtractRun::TargetSink : public kbp::ByteSink {
   std::atomic<int64_t>& produced_;
 };
 
+// Reads the archive for the core; keeps the system's code of a read that failed, read right
+// after it.
+class ExtractRun::ArchiveReader : public kbp::ByteSource {
+ public:
+  explicit ArchiveReader(const win::File& file) : file_(file) {}
+  int64_t Size() override {
+    int64_t size = file_.Size();
+    if (size < 0) error_ = win::LastErrorOr(ERROR_READ_FAULT);
+    return size;
+  }
+  bool ReadAt(int64_t pos, void* dst, size_t n) override {
+    if (file_.ReadAt(pos, dst, n)) return true;
+    error_ = win::LastErrorOr(ERROR_READ_FAULT);
+    return false;
+  }
+  DWORD error() const { return error_; }
+
+ private:
+  const win::File& file_;
+  DWORD error_ = 0;
+};
+
+// One worker's tools: its inflater and a handle of its own on the archive.
+class ExtractRun::Worker : public engine::ExtractWorker {
+ public:
+  Worker(ExtractRun& run, win::File archive)
+      : run_(run), archive_(std::move(archive)), reader_(archive_) {}
+  void Work(size_t row) override { run_.ExtractRow(*run_.rows_list_[row], inflater_, reader_); }
+
+ private:
+  ExtractRun& run_;
+  kbp::EntryInflater inflater_;
+  win::File archive_;
+  ArchiveReader reader_;
+};
+
 ExtractRun::ExtractRun(ExtractSettings settings, std::vector<ExtractEntry> entries)
-    : Run(entries.size(), false, {kMaxWaiting, 0}, settings.workers),
-      settings_(std::move(settings)) {
+    : settings_(std::move(settings)),
+      rows_(*this, entries.size(), kMaxWaiting, settings_.workers) {
   shownFolder_ = ShownPath(settings_.extractFolder);
   std::vector<std::string> captions;
   for (const ExtractEntry& e : entries) captions.push_back(e.caption);
   partNames_ = std::make_unique<ReservedPartNames>(settings_.extractFolder, captions);
   for (size_t i = 0; i < entries.size(); ++i)
-    rows_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
+    rows_list_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
 }
 
 ExtractRun::~ExtractRun() = default;
@@ -65,19 +104,19 @@ std::string ExtractRun::ShownTarget(const Row& row) const {
   return shownFolder_ + row.entry.caption;
 }
 
-void ExtractRun::WorkerMain() {
-  kbp::EntryInflater inflater;
+std::unique_ptr<engine::ExtractWorker> ExtractRun::NewWorker() {
   // Each worker reads the archive through a handle of its own.
   win::File archive = win::File::OpenRead(settings_.archivePath.c_str(), win::File::Share::All);
-  if (!archive.valid()) Fail(CannotOpenText(ShownPath(settings_.archivePath), ::GetLastError()));
-  win::FileSource source(archive);
-  WorkRows([&](size_t index, bool) -> size_t {
-    ExtractRow(*rows_[index], inflater, source);
-    return 0;
-  });
+  if (!archive.valid()) {
+    DWORD e = win::LastErrorOr(ERROR_OPEN_FAILED);
+    rows_.Fail(CannotOpenText(settings_.archivePath, e));
+  }
+  return std::make_unique<Worker>(*this, std::move(archive));
 }
 
-void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive) {
+std::string ExtractRun::ExceptionText(const std::string&) { return CurrentExceptionText(); }
+
+void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReader& archive) {
   const ExtractEntry& e = row.entry;
   // The path is decoded strictly and checked in its UTF-16 form; nothing is read or created for
   // one that would leave the extraction folder, or that is too long to be written.
@@ -118,7 +157,12 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
     return;
   }
   TargetSink sink(*row.writer, row.produced);
-  RowObserver observer(*this, row.index, e.stored);
+  // The gauge follows the head row; its commit sets 100 itself.
+  engine::ExtractRows::Observer observer(rows_, [this, &row, total = e.stored](int64_t consumed) {
+    if (total <= 0 || consumed >= total || !rows_.AtHead(row.index)) return;
+    Inbox().SetGauge(static_cast<int>(
+        std::nearbyint(static_cast<double>(consumed) * 100.0 / static_cast<double>(total))));
+  });
   kbp::IndexEntry entry{kbp::EntryKind::File, kbp::Span(e.caption.data(), e.caption.size()),
                         e.offset, e.size, e.stored};
   kbp::Error error = kbp::InflateEntryTo(inflater, archive, settings_.where, entry, sink, &observer);
@@ -135,7 +179,8 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
     row.message = CannotCreateText(ShownTarget(row), sink.error);
   } else if (error == kbp::Error::Io) {
     row.outcome = Row::Damaged;
-    row.message = CannotReadText(ShownPath(settings_.archivePath), ::GetLastError());
+    row.message = CannotReadText(settings_.archivePath,
+                                 archive.error() ? archive.error() : DWORD(ERROR_READ_FAULT));
   } else {
     // Damaged, cut short, or inflating to another size than the index gives.
     row.outcome = Row::Damaged;
@@ -143,8 +188,8 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSou
   }
 }
 
-bool ExtractRun::CommitHeadRow(size_t index) {
-  Row& row = *rows_[index];
+bool ExtractRun::CommitRow(size_t index) {
+  Row& row = *rows_list_[index];
   switch (row.outcome) {
     case Row::Written:
       if (DWORD error = row.writer->Commit()) {
@@ -156,7 +201,7 @@ bool ExtractRun::CommitHeadRow(size_t index) {
       row.writer.reset();
       break;
     case Row::Damaged:
-      Fail(row.message);
+      rows_.Fail(row.message);
       return false;
     case Row::Stopped:
       return false;
@@ -174,15 +219,16 @@ bool ExtractRun::CommitHeadRow(size_t index) {
   return true;
 }
 
-void ExtractRun::PutEnding() {
+void ExtractRun::Ended(const engine::ExtractEnding& ending) {
   // Entries not committed are removed with their writers.
-  size_t cancelledRow = Head();
-  int64_t produced = cancelledRow < rows_.size() ? rows_[cancelledRow]->produced.load() : 0;
-  for (auto& row : rows_) row->writer.reset();
+  size_t cancelledRow = ending.head;
+  int64_t produced =
+      cancelledRow < rows_list_.size() ? rows_list_[cancelledRow]->produced.load() : 0;
+  for (auto& row : rows_list_) row->writer.reset();
   if (Silent()) return;
-  if (Failed()) {
-    Put({RunEvent::Error, 0, 0, WithFullStop(Failure())});
-  } else if (Finished()) {
+  if (ending.kind == engine::ExtractEnding::Failed) {
+    Put({RunEvent::Error, 0, 0, WithFullStop(ending.failure)});
+  } else if (ending.kind == engine::ExtractEnding::Finished) {
     if (!settings_.single) {
       Put({RunEvent::Message, 0, 0, ExtractDoneText(notExtracted_)});
       const std::wstring& a = settings_.archivePath;

@@ -11,7 +11,8 @@
 // is cancelled or meets a damaged entry leaves no entry behind a row that was not extracted.
 // Rows done ahead of the head wait with their file open, at most kMaxWaiting of them, beyond
 // which workers wait before claiming another row. The claiming, the head, the token and the
-// limits are Run's (see Run.h); this run says how to extract a row and how to commit it.
+// limits are the engine's (engine/ExtractRows.h); this run says how to extract a row and how to
+// commit it.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +24,7 @@
 
 #include "archiver/runs/Run.h"
 #include "archive/IndexReader.h"
+#include "engine/ExtractRows.h"
 
 namespace archiver {
 
@@ -46,7 +48,7 @@ struct ExtractSettings {
   size_t firstRow = 0;
 };
 
-class ExtractRun : public Run {
+class ExtractRun : public Run, private engine::ExtractFrontEnd {
  public:
   static constexpr size_t kMaxWaiting = 32;
 
@@ -56,23 +58,28 @@ class ExtractRun : public Run {
  private:
   struct Row;
   class TargetSink;
+  class ArchiveReader;
+  class Worker;
 
-  void WorkerMain() override;
-  void ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive);
+  engine::OrderedRun& Engine() override { return rows_; }
+  std::unique_ptr<engine::ExtractWorker> NewWorker() override;
+  void ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReader& archive);
   // With the token: puts the row's file under its name for good, or shows why it was not
   // written; a damaged entry ends the run.
-  bool CommitHeadRow(size_t index) override;
-  void PutEnding() override;
+  bool CommitRow(size_t index) override;
+  void Ended(const engine::ExtractEnding& ending) override;
+  std::string ExceptionText(const std::string& fallback) override;
   // The path of a row as the boxes show it: the extraction folder and the entry's path.
   std::string ShownTarget(const Row& row) const;
 
   ExtractSettings settings_;
   std::string shownFolder_;  // the extraction folder in code page 949
 
-  std::vector<std::unique_ptr<Row>> rows_;  // fixed from the start
+  std::vector<std::unique_ptr<Row>> rows_list_;  // fixed from the start
   // Names no temporary file may take: the entries' own names that end in ".part".
   std::unique_ptr<ReservedPartNames> partNames_;
-  size_t notExtracted_ = 0;                 // with the token
+  size_t notExtracted_ = 0;  // with the token
+  engine::ExtractRows rows_;  // last: it goes first, its workers joined
 };
 
 }  // namespace archiver

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/CopyInPieces.h"
 #include "win32/File.h"
 
 namespace archiver {
@@ -12,12 +13,14 @@ constexpr wchar_t kStubName[] = L"start.dat";
 
 // Writes `archivePath` less its last four characters, plus ".exe", from the stub at `stubPath`
 // and the archive (`archive` when given and open, else read from its path). Throws AppError on
-// failure and then leaves no output file behind.
-void WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
-                        const win::File* archive);
+// failure and then leaves no output file behind. `stop` (may be empty) is asked before every
+// piece copied; false when it stopped the copy (no output file is left either).
+bool WriteSelfExtractor(const std::wstring& stubPath, const std::wstring& archivePath,
+                        const win::File* archive, const engine::StopFlag& stop = nullptr);
 // The same from a stub already open.
-void WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
-                        const std::wstring& archivePath, const win::File* archive);
+bool WriteSelfExtractor(const win::File& stub, const std::wstring& stubPath,
+                        const std::wstring& archivePath, const win::File* archive,
+                        const engine::StopFlag& stop = nullptr);
 // The stub, open for reading; throws AppError when it cannot be opened.
 win::File OpenStubFile(const std::wstring& stubPath);
 

@@ -1,8 +1,10 @@
 // The listing as scripts read it, the self-extractor's bytes, and the command line's answers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ArchiveBuilder.h"
 #include "KbpTestSupport.h"
+#include "StubImage.h"
 
 namespace kbptest {
 namespace {
@@ -83,7 +85,7 @@ TEST(KbpList, WhatIsNoArchiveIsFatal) {
 // stub + archive + the stub's length; the result lists and extracts as the archive does.
 TEST(KbpSfx, WritesTheSelfExtractorLayout) {
   Scratch s;
-  const std::string archive = SampleArchive(), stub = "MZ pretend stub" + Pattern(3000, 9);
+  const std::string archive = SampleArchive(), stub = StubImage(3000);
   WriteFile(s / "t.kbp", archive);
   WriteFile(s / "stub.dat", stub);
   KbpResult r = RunKbp({"sfx", s / "t.kbp", "--stub", s / "stub.dat"});
@@ -102,8 +104,12 @@ TEST(KbpSfx, NoSelfExtractorFromWhatCannotBeOne) {
   Scratch s;
   WriteFile(s / "t.kbp", SampleArchive());
   WriteFile(s / "bad.kbp", "no archive at all");
-  WriteFile(s / "stub.dat", "stub");
+  WriteFile(s / "stub.dat", StubImage(4096));
   WriteFile(s / "empty.dat", "");
+  WriteFile(s / "large.dat", StubImage(65537));
+  WriteFile(s / "console.dat", StubImage(4096, 0x14C, 3));
+  WriteFile(s / "arm.dat", StubImage(4096, 0x1C4));
+  ASSERT_EQ(::mkfifo((s / "fifo.dat").c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -111,6 +117,11 @@ TEST(KbpSfx, NoSelfExtractorFromWhatCannotBeOne) {
       {"a damaged archive", {"sfx", s / "bad.kbp", "--stub", s / "stub.dat", "-o", s / "o.exe"}},
       {"no stub", {"sfx", s / "t.kbp", "--stub", s / "none.dat", "-o", s / "o.exe"}},
       {"an empty stub", {"sfx", s / "t.kbp", "--stub", s / "empty.dat", "-o", s / "o.exe"}},
+      {"the archive as stub", {"sfx", s / "t.kbp", "--stub", s / "t.kbp", "-o", s / "o.exe"}},
+      {"a stub past its bound", {"sfx", s / "t.kbp", "--stub", s / "large.dat", "-o", s / "o.exe"}},
+      {"a console program", {"sfx", s / "t.kbp", "--stub", s / "console.dat", "-o", s / "o.exe"}},
+      {"a program for ARM", {"sfx", s / "t.kbp", "--stub", s / "arm.dat", "-o", s / "o.exe"}},
+      {"a FIFO as stub", {"sfx", s / "t.kbp", "--stub", s / "fifo.dat", "-o", s / "o.exe"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -218,5 +218,27 @@ TEST(KbpHostile, WhatStandsInTheWayIsNamed) {
   EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"file", "folder/", "ok.txt"}));
 }
 
+// An entry named like the archive, extracted into the archive's own folder (under another
+// spelling of it, and with -k): the archive is never replaced while it is read.
+TEST(KbpHostile, AnEntryNamedLikeTheArchiveIsRefused) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "-k" : "replacing");
+    Scratch s;
+    ArchiveBuilder a;
+    a.File("t.kbp", "not the archive").File("ok.txt", "ok");
+    const std::string archive = a.Build();
+    WriteFile(s / "out/t.kbp", archive);
+    std::vector<std::string> args = {"x", s / "out/t.kbp", "-C", s / "out/../out"};
+    if (keep) args.push_back("-k");
+    KbpResult r = RunKbp(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("t.kbp: not extracted: it would replace the archive being read"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(s / "out/t.kbp"), archive);
+    EXPECT_EQ(ReadFile(s / "out/ok.txt"), "ok");
+  }
+}
+
 }  // namespace
 }  // namespace kbptest

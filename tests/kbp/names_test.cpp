@@ -144,5 +144,46 @@ TEST(KbpNames, WithLLinksAreFollowedWithoutGoingRound) {
   EXPECT_EQ(ReadFile(s / "out/in/link.txt"), "e");
 }
 
+// --one-file-system lists a folder of another file system (here one the kernel provides, reached
+// through a link with -L) but does not search it.
+TEST(KbpNames, OneFileSystemStopsAtAnotherFileSystem) {
+  Scratch s;
+  const std::string other = "/proc/self/fdinfo";
+  struct stat here, there;
+  ASSERT_EQ(::stat(s.path().c_str(), &here), 0);
+  if (::stat(other.c_str(), &there) != 0 || there.st_dev == here.st_dev)
+    GTEST_SKIP() << other << " is not on another file system here";
+  WriteFile(s / "in/f.txt", "f");
+  ASSERT_EQ(::symlink(other.c_str(), (s / "in/proc").c_str()), 0);
+  KbpResult r = RunKbp({"a", "-L", "--one-file-system", s / "t.kbp", s / "in"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"in/", "in/f.txt", "in/proc/"}));
+  // Without it the folder's contents are stored.
+  ASSERT_EQ(RunKbp({"a", "-L", s / "t2.kbp", s / "in"}).exitCode, 0);
+  EXPECT_GT(IndexLines(s / "t2.kbp").size(), 3u);
+}
+
+// Each path is stored once: the same PATH twice, two PATHs that give the same path, and a
+// file and a folder of one path. What comes later is named and left out; a folder repeated
+// by a folder adds what is new below it.
+TEST(KbpNames, EachPathIsStoredOnce) {
+  Scratch s;
+  WriteFile(s / "one/a.txt", "first");
+  WriteFile(s / "two/one/a.txt", "second");
+  WriteFile(s / "two/one/b.txt", "only here");
+  WriteFile(s / "three/one", "a file named like the folder");
+  KbpResult r = RunKbp({"a", s / "t.kbp", s / "one", s / "one", s / "two/one", s / "three/one"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  for (const char* named : {"one: left out: given twice",
+                            "two/one/a.txt: left out: an earlier file is stored as one/a.txt",
+                            "three/one: left out: an earlier folder is stored as one"})
+    EXPECT_NE(r.err.find(named), std::string::npos) << named << "\n" << r.err;
+  EXPECT_EQ(IndexLines(s / "t.kbp").size(), 2u);
+  ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"one/", "one/a.txt", "one/b.txt"}));
+  EXPECT_EQ(ReadFile(s / "out/one/a.txt"), "first");
+}
+
 }  // namespace
 }  // namespace kbptest

@@ -1,40 +1,16 @@
-#include "archiver/runs/PiecedFile.h"
+#include "engine/PiecedFile.h"
 
 #include <new>
 #include <utility>
 
-namespace archiver {
+namespace engine {
 
-class PiecedFile::Source : public kbp::ByteSource {
- public:
-  explicit Source(const PiecedFile& file) : file_(file) {}
-  int64_t Size() override { return file_.plan_.FileSize(); }
-  bool ReadAt(int64_t pos, void* dst, size_t n) override {
-    if (file_.readCheck_) {
-      if (DWORD e = file_.readCheck_(pos, n)) {
-        error_ = e;
-        return false;
-      }
-    }
-    if (file_.file_.SharedReadAt(pos, dst, n)) return true;
-    error_ = ::GetLastError();
-    if (error_ == 0) error_ = ERROR_READ_FAULT;
-    return false;
-  }
-  DWORD error() const { return error_; }
-
- private:
-  const PiecedFile& file_;
-  DWORD error_ = 0;
-};
-
-PiecedFile::PiecedFile(win::File file, const kbp::PiecePlan& plan, size_t row, size_t window,
-                       ReadCheck readCheck)
+PiecedFile::PiecedFile(std::unique_ptr<SourceFile> file, const kbp::PiecePlan& plan, size_t row,
+                       size_t window)
     : file_(std::move(file)),
       plan_(plan),
       row_(row),
       window_(window > 0 ? window : 1),
-      readCheck_(std::move(readCheck)),
       done_(window_) {}
 
 bool PiecedFile::CanHandOutLocked() const {
@@ -60,7 +36,7 @@ PiecedFile::Failure PiecedFile::Deflate(Ticket& ticket, kbp::PieceDeflater& defl
     failure.error = kbp::Error::NoMemory;
     return failure;
   }
-  Source source(*this);
+  SourceReader source(*file_, plan_.FileSize());
   kbp::Error e = deflater.DeflatePiece(source, plan_, ticket.index, ticket.piece.get());
   if (e == kbp::Error::Io && source.error() != 0) {
     failure.readError = source.error();
@@ -93,4 +69,4 @@ void PiecedFile::GiveBackLocked(std::unique_ptr<kbp::DeflatedPiece> piece) {
   if (piece) spare_.push_back(std::move(piece));
 }
 
-}  // namespace archiver
+}  // namespace engine

@@ -1,19 +1,15 @@
 // One large file of a compression whose pieces (kbp::PiecePlan) every worker can help deflate.
 //
-// The row's worker (the owner) opens the file, makes a PiecedFile of it and publishes it to the
-// run. From then on a worker with nothing better to do takes the next piece to hand out,
-// deflates it (Deflate) and puts it back done; the owner takes pieces too, and takes the done
-// ones strictly in order to append them to the row's block. At most `window` pieces are handed
-// out beyond the last one taken for appending, so that the pieces done but not yet appended
-// keep a few MB whatever the size of the file; their buffers are kept for the next pieces. The
-// first failure (a read, the deflater) stops the handing out; the owner then gives the row up.
+// The row's worker (the owner) makes a PiecedFile of the open file and publishes it to the run.
+// From then on a worker with nothing better to do takes the next piece to hand out, deflates it
+// (Deflate) and puts it back done; the owner takes pieces too, and takes the done ones strictly
+// in order to append them to the row's block. At most `window` pieces are handed out beyond the
+// last one taken for appending, so that the pieces done but not yet appended keep a few MB
+// whatever the size of the file; their buffers are kept for the next pieces. The first failure
+// (a read, the deflater) stops the handing out; the owner then gives the row up.
 //
-// Reading: every worker reads through the one handle the owner opened, with positional reads
-// (File::SharedReadAt: each read names its own position, so several threads may use the handle
-// at once; the system serves the reads of one handle one after the other, which costs nothing
-// beside deflating a piece), rather than a handle per worker: the file is opened once, so
-// whether the row can be read at all is decided once, at its turn, and others cannot write the
-// file while the run holds it.
+// Reading: every worker reads through the one open file with positional reads (SourceFile), so
+// the file is opened once and whether the row can be read at all is decided once, at its turn.
 //
 // Locking: the methods named ...Locked are called under the run's lock, which also guards the
 // run's list of published files; Deflate runs without it. The owner and every worker holding a
@@ -21,30 +17,23 @@
 // has already given up (the piece is then dropped with the file).
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "archive/Error.h"
 #include "archive/PieceDeflater.h"
 #include "archive/PiecePlan.h"
-#include "win32/File.h"
+#include "engine/Files.h"
 
-namespace archiver {
+namespace engine {
 
 class PiecedFile {
  public:
-  // Called before every read with its position and length; a non-zero system error code makes
-  // that read fail with it. Tests only.
-  using ReadCheck = std::function<DWORD(int64_t position, size_t size)>;
-
   // `file` is open for reading and `plan` pieces it; `row` is the owner's row.
-  PiecedFile(win::File file, const kbp::PiecePlan& plan, size_t row, size_t window,
-             ReadCheck readCheck = nullptr);
+  PiecedFile(std::unique_ptr<SourceFile> file, const kbp::PiecePlan& plan, size_t row,
+             size_t window);
   PiecedFile(const PiecedFile&) = delete;
   PiecedFile& operator=(const PiecedFile&) = delete;
 
@@ -56,10 +45,9 @@ class PiecedFile {
     int64_t index = -1;
     std::unique_ptr<kbp::DeflatedPiece> piece;
   };
-  // Why the file cannot be deflated: a read that failed (readError, a system error code) or
-  // the deflater's error.
+  // Why the file cannot be deflated: a read that failed (readError) or the deflater's error.
   struct Failure {
-    DWORD readError = 0;
+    SystemCode readError = 0;
     kbp::Error error = kbp::Error::None;
     bool Any() const { return readError != 0 || error != kbp::Error::None; }
   };
@@ -67,7 +55,7 @@ class PiecedFile {
   // Whether a piece may be handed out now: one is left, the window has room, nothing failed.
   bool CanHandOutLocked() const;
   // The next piece to deflate (CanHandOutLocked must hold); Ticket::piece is null when its
-  // buffer cannot be had (the run is out of memory).
+  // buffer cannot be had (out of memory).
   Ticket HandOutLocked();
   // Reads the piece and deflates it with the worker's deflater; the run's lock not held.
   Failure Deflate(Ticket& ticket, kbp::PieceDeflater& deflater) const;
@@ -83,15 +71,10 @@ class PiecedFile {
   bool AllTakenLocked() const { return taken_ == plan_.Count(); }
 
  private:
-  // Reads the file for the core through the shared handle and the read check; keeps the
-  // system's error of a failed read.
-  class Source;
-
-  win::File file_;
+  std::unique_ptr<SourceFile> file_;
   kbp::PiecePlan plan_;
   size_t row_;
   size_t window_;
-  ReadCheck readCheck_;
 
   // Under the run's lock.
   int64_t handedOut_ = 0;  // pieces [0, handedOut_) were handed out
@@ -102,4 +85,21 @@ class PiecedFile {
   Failure failure_;
 };
 
-}  // namespace archiver
+// A SourceFile as the core's byte source; keeps the code of a read that failed.
+class SourceReader : public kbp::ByteSource {
+ public:
+  SourceReader(SourceFile& file, int64_t size) : file_(file), size_(size) {}
+  int64_t Size() override { return size_; }
+  bool ReadAt(int64_t pos, void* dst, size_t n) override {
+    error_ = file_.ReadAt(pos, dst, n);
+    return error_ == 0;
+  }
+  SystemCode error() const { return error_; }
+
+ private:
+  SourceFile& file_;
+  int64_t size_;
+  SystemCode error_ = 0;
+};
+
+}  // namespace engine

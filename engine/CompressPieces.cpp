@@ -1,25 +1,25 @@
 // A compression's large files, deflated in pieces that every worker can help with (see
-// CompressRun.h and PiecedFile.h): the row's worker publishes the file and appends the pieces
+// CompressRows.h and PiecedFile.h): the row's worker publishes the file and appends the pieces
 // in order; the other workers take pieces as side work.
 #include <algorithm>
 #include <utility>
 
-#include "archiver/runs/CompressRun.h"
 #include "archive/PieceJoiner.h"
+#include "engine/CompressRows.h"
 
-namespace archiver {
+namespace engine {
 
-bool CompressRun::SideWorkWaitingLocked() const {
+bool CompressRows::SideWorkWaitingLocked() const {
   for (const std::shared_ptr<PiecedFile>& file : pieced_)
     if (file->CanHandOutLocked()) return true;
   return false;
 }
 
-void CompressRun::HelpWithPieces(kbp::PieceDeflater& deflater) {
+void CompressRows::HelpWithPieces(kbp::PieceDeflater& deflater) {
   std::shared_ptr<PiecedFile> file;
   PiecedFile::Ticket ticket;
   {
-    Locked hold(lock_);
+    std::unique_lock<std::mutex> hold = Lock();
     // The earliest row first: its block goes into the archive first.
     for (const std::shared_ptr<PiecedFile>& f : pieced_)
       if (f->CanHandOutLocked() && (!file || f->Row() < file->Row())) file = f;
@@ -28,22 +28,22 @@ void CompressRun::HelpWithPieces(kbp::PieceDeflater& deflater) {
   }
   PiecedFile::Failure failure = file->Deflate(ticket, deflater);
   {
-    Locked hold(lock_);
+    std::unique_lock<std::mutex> hold = Lock();
     file->PutDoneLocked(std::move(ticket), failure);
   }
   // The row's worker may wait for this piece.
   WakeWorkers();
 }
 
-CompressRun::Deflated CompressRun::DeflatePieces(size_t index, win::File file,
-                                                 const kbp::PiecePlan& plan, kbp::ByteSink& sink,
-                                                 const PiecedFile::ReadCheck& readCheck,
-                                                 kbp::PieceDeflater& deflater) {
+CompressRows::Deflated CompressRows::DeflatePieces(size_t index, std::unique_ptr<SourceFile> file,
+                                                   const kbp::PiecePlan& plan,
+                                                   kbp::ByteSink& sink,
+                                                   kbp::PieceDeflater& deflater) {
   Deflated result;
-  const size_t window = kPiecesPerWorker * std::max<size_t>(PlannedWorkers(), 1);
-  auto shared = std::make_shared<PiecedFile>(std::move(file), plan, index, window, readCheck);
+  const size_t window = settings_.piecesPerWorker * std::max<size_t>(PlannedWorkers(), 1);
+  auto shared = std::make_shared<PiecedFile>(std::move(file), plan, index, window);
   {
-    Locked hold(lock_);
+    std::unique_lock<std::mutex> hold = Lock();
     pieced_.push_back(shared);
   }
   WakeWorkers();
@@ -56,7 +56,7 @@ CompressRun::Deflated CompressRun::DeflatePieces(size_t index, win::File file,
     std::unique_ptr<kbp::DeflatedPiece> next;
     PiecedFile::Ticket mine;
     {
-      Locked hold(lock_);
+      std::unique_lock<std::mutex> hold = Lock();
       for (;;) {
         if (shared->AllTakenLocked()) break;
         if (CancelRequested()) {
@@ -74,28 +74,28 @@ CompressRun::Deflated CompressRun::DeflatePieces(size_t index, win::File file,
           mine = shared->HandOutLocked();
           break;
         }
-        SleepLocked();
+        SleepLocked(hold);
       }
     }
     if (next) {
       result.error = joiner.Append(*next);
       {
-        Locked hold(lock_);
+        std::unique_lock<std::mutex> hold = Lock();
         shared->GiveBackLocked(std::move(next));
       }
       // The window has room for another piece.
       WakeWorkers();
-      Progress(index, joiner.Consumed(), plan.FileSize());
+      frontEnd_.RowProgress(index, joiner.Consumed(), plan.FileSize());
     } else if (mine.index >= 0) {
       PiecedFile::Failure failure = shared->Deflate(mine, deflater);
-      Locked hold(lock_);
+      std::unique_lock<std::mutex> hold = Lock();
       shared->PutDoneLocked(std::move(mine), failure);
     } else {
       break;  // every piece appended, or the row stops
     }
   }
   {
-    Locked hold(lock_);
+    std::unique_lock<std::mutex> hold = Lock();
     pieced_.erase(std::find(pieced_.begin(), pieced_.end(), shared));
   }
   if (result.cancelled || result.readError || result.error != kbp::Error::None) return result;
@@ -105,4 +105,4 @@ CompressRun::Deflated CompressRun::DeflatePieces(size_t index, win::File file,
   return result;
 }
 
-}  // namespace archiver
+}  // namespace engine
