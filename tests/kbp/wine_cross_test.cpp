@@ -139,6 +139,7 @@ TEST_F(KbpWine, TheStubKeepsDatesMarksAndNamesFromKbp) {
   for (const std::string& f : {emoji, thai, std::string("tree/locked.txt")})
     ASSERT_EQ(::utimensat(AT_FDCWD, (s / ("src/" + f)).c_str(), times, 0), 0);
   ASSERT_EQ(RunKbp({"a", s / "made.kbp", s / "src/tree"}).exitCode, 0);
+  MakeFolders(s / "sfx");
   ASSERT_EQ(RunKbp({"sfx", s / "made.kbp", "--stub", stub, "-o", s / "sfx/setup.exe"}).exitCode, 0);
 
   WriteFile(s / "plain/start.exe", *ReadFile(stub));
