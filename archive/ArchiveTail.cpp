@@ -1,5 +1,6 @@
 #include "ArchiveTail.h"
 
+#include "ExtensionBlock.h"
 #include "Format.h"
 
 namespace kbp {
@@ -15,6 +16,14 @@ void AddFolderLine(std::unique_ptr<StringList>& lines, const std::string& path) 
 }
 
 Error BuildArchiveTail(const StringList& lines, ByteBuffer* tail) {
+  return BuildArchiveTail(lines, nullptr, tail);
+}
+
+Error BuildArchiveTail(const StringList& lines, const ExtensionWriter* extensions,
+                       ByteBuffer* tail) {
+  if (extensions) {
+    if (Error e = extensions->AppendBlock(tail); e != Error::None) return e;
+  }
   const std::string text = IndexText(lines);
   ByteBuffer block;
   if (Error e = CompressString(text.data(), text.size(), &block); e != Error::None) return e;

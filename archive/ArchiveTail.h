@@ -19,7 +19,12 @@ void AddFileLine(std::unique_ptr<StringList>& lines, const std::string& path, in
 // DIRECTORY|path|-|0|0|0
 void AddFolderLine(std::unique_ptr<StringList>& lines, const std::string& path);
 
-// Index block, L and end marker, appended to `tail`.
+class ExtensionWriter;
+
+// Index block, L and end marker, appended to `tail`; with `extensions`, the extension block and
+// its footer in front of them.
 Error BuildArchiveTail(const StringList& lines, ByteBuffer* tail);
+Error BuildArchiveTail(const StringList& lines, const ExtensionWriter* extensions,
+                       ByteBuffer* tail);
 
 }  // namespace kbp

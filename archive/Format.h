@@ -17,7 +17,53 @@
 //   S       A   the plain archive, unchanged (its offsets stay relative to itself)
 //   S+A     8   S, little-endian (never 0)
 //
-// There is no header and no magic number: readers start from the end.
+// There is no header: readers start from the end.
+//
+// Extension block. A writer may put one more zlib stream, with a footer, between the last entry
+// block and the index block. No index line points into it, so a reader that follows the index
+// never reads it and extracts the same entries with the same bytes as from an archive without
+// it; the index lines, the index block and the trailer are the same with or without it.
+// X = the position of the index block (E above), B = length of the block's zlib stream:
+//
+//   X-20-B  B   zlib stream (level 9) of the content below
+//   X-20    8   magic 89 4B 42 58 0D 0A 1A 0A
+//   X-12    8   B, little-endian
+//   X-4     4   CRC-32 (the zlib / PNG one) of the B bytes of the stream, little-endian
+//
+// A reader that knows the block looks for the magic in the 20 bytes in front of the index block.
+// Without it there is no block. With it, every check below must hold, or the whole block is
+// dropped with a warning and the archive read as one without it:
+//   - B >= 0 and X-20-B at or behind the archive's first byte;
+//   - the CRC-32 matches; the stream inflates without error, reaches its end, and its content
+//     passes neither MaxIndexTextLength of the bytes in front of X nor kMaxExtensionLength;
+//   - the content is exactly the count and the records it announces, no byte more or less.
+//
+// Content, all numbers little-endian:
+//   0   4   C, the number of records
+//   4   ... C records, each
+//             0   4   line: the index line it belongs to, counted from 0 in index order
+//             4   1   kind
+//             5   4   P, the length of the payload
+//             9   P   payload
+//
+// Kinds (a reader skips a kind it does not know, and a record for a line the index does not
+// have; where a line has two records of one kind the later one counts):
+//   1 time         P = 8: the modification time, unsigned, in 100-ns units since
+//                  1601-01-01 00:00 UTC (files and folders)
+//   2 attributes   P = 4: Windows attributes (read-only 0x01, hidden 0x02, system 0x04,
+//                  archive 0x20; other bits are ignored); or P = 8: the same, then the POSIX
+//                  permission bits (07777) where the writer runs on a POSIX system
+//   3 real name    P >= 1: the entry's path in UTF-8 with '/' between its names, where the index
+//                  holds a substitute (a name code page 949 or Windows cannot hold, each such
+//                  character and a trailing dot or space written '_', a device name with a '_'
+//                  in front, with " (2)", " (3)" before the extension where it would meet another
+//                  name of its folder). It has as many names as the index path: a reader
+//                  takes each real name that its system can hold and passes the path checks,
+//                  and the index's name otherwise; one with another count of names is not used.
+//   4 link target  P >= 1: the target of a symbolic link, its bytes as the link held them; the
+//                  line is a FILE line whose block holds the same bytes, so that a reader that
+//                  does not make links writes a small file naming the target.
+// A known kind with another length makes the block damaged.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +117,19 @@ constexpr int64_t MaxIndexTextLength(int64_t bodySize) {
   int64_t bound = kFolderLinesAllowance + fileLines * kMaxIndexLineLength;
   return bound < kMaxIndexTextLength ? bound : kMaxIndexTextLength;
 }
+
+// The extension block's footer, and the ceiling of its content, which is also held to the
+// index's bound of the same archive (MaxIndexTextLength).
+constexpr uint8_t kExtensionMagic[8] = {0x89, 0x4B, 0x42, 0x58, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr int64_t kExtensionFooterSize = 20;
+constexpr int64_t kExtensionRecordHeader = 9;
+constexpr int64_t kMaxExtensionLength = kMaxIndexTextLength;
+enum ExtensionKind : uint8_t {
+  kExtensionTime = 1,
+  kExtensionAttributes = 2,
+  kExtensionRealName = 3,
+  kExtensionLinkTarget = 4,
+};
 
 inline void PutLE64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -23,6 +23,32 @@ int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntr
   return total;
 }
 
+// Gives each entry what the extension block holds for its line; the block's memory goes with it.
+void ReadExtensions(kbp::ByteSource& source, OpenedArchive* archive, Console& console) {
+  kbp::ExtensionTable table;
+  switch (table.Read(source, archive->where, archive->entries.size())) {
+    case kbp::ExtensionState::Absent:
+      return;
+    case kbp::ExtensionState::Damaged:
+      console.Warn(archive->name +
+                   ": the extension block is damaged: dates, attributes, real names and links "
+                   "are not restored");
+      return;
+    case kbp::ExtensionState::Present:
+      break;
+  }
+  for (size_t i = 0; i < archive->entries.size(); ++i) {
+    const kbp::EntryExtras* extras = table.For(i);
+    if (!extras) continue;
+    ListedEntry& entry = archive->entries[i];
+    entry.extras = *extras;
+    entry.realName.assign(extras->realName.data, extras->realName.size);
+    entry.linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
+    entry.extras.realName = kbp::Span();
+    entry.extras.linkTarget = kbp::Span();
+  }
+}
+
 // Only a file (or a whole disk) can be an archive: it is read from its end. Refused with the
 // reason otherwise.
 bool IsArchiveKind(const std::string& path, const struct stat& st, Console& console) {
@@ -101,7 +127,12 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
     return false;
   }
   out->where = index.where;
-  out->entries = std::move(index.entries);
+  out->entries.reserve(index.entries.size());
+  for (engine::IndexedEntry& entry : index.entries) {
+    out->entries.emplace_back();
+    static_cast<engine::IndexedEntry&>(out->entries.back()) = std::move(entry);
+  }
+  ReadExtensions(source, out, console);
   return true;
 }
 

@@ -10,14 +10,20 @@
 
 #include "Console.h"
 #include "archive/Error.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
 #include "engine/IndexListing.h"
 #include "posix/Fd.h"
 
 namespace kbptool {
 
-// An entry as the index has it (engine/IndexListing.h).
-using ListedEntry = engine::IndexedEntry;
+// An entry as the index has it (engine/IndexListing.h), with what the extension block holds
+// for its line, where the archive has one.
+struct ListedEntry : engine::IndexedEntry {
+  kbp::EntryExtras extras;
+  std::string realName;    // UTF-8, '/' between names; empty when none
+  std::string linkTarget;  // a link stored as a link; empty when none
+};
 
 struct OpenedArchive {
   std::string name;  // as the user gave it
@@ -26,7 +32,8 @@ struct OpenedArchive {
   std::vector<ListedEntry> entries;
 };
 
-// True when the archive was read; otherwise the reason was told on the console (fatal).
+// True when the archive was read; otherwise the reason was told on the console (fatal). An
+// extension block that is damaged is a warning: the entries are then read without it.
 bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console);
 
 // The sum of the index sizes of the file entries; an index may make it pass 63 bits, where it

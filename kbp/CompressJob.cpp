@@ -48,6 +48,7 @@ class Job : public engine::CompressFrontEnd {
     }
     if (ending_.kind != engine::CompressEnding::Finished) return false;
     result->lines = std::make_unique<kbp::StringList>(*rows_.IndexLines());
+    result->lineRows = std::move(lineRows_);
     result->bodySize = rows_.ArchiveBytes();
     return true;
   }
@@ -70,9 +71,30 @@ class Job : public engine::CompressFrontEnd {
     return rows;
   }
 
+  // A link stored as a link: its block holds the target, the small file older readers write.
+  class LinkTarget : public engine::SourceFile {
+   public:
+    explicit LinkTarget(const std::string& target) : target_(target) {}
+    engine::SystemCode ReadAt(int64_t pos, void* dst, size_t n) override {
+      if (pos < 0 || static_cast<uint64_t>(pos) > target_.size() ||
+          n > target_.size() - static_cast<size_t>(pos))
+        return EIO;
+      std::memcpy(dst, target_.data() + pos, n);
+      return 0;
+    }
+
+   private:
+    const std::string& target_;
+  };
+
   Opened OpenRow(size_t row) override {
     const GatheredEntry& entry = entries_[row];
     Opened opened;
+    if (entry.link) {
+      opened.size = static_cast<int64_t>(entry.linkTarget.size());
+      opened.file = std::make_unique<LinkTarget>(entry.linkTarget);
+      return opened;
+    }
     // Opened without blocking, so that a pipe put in the file's place cannot hold the run.
     posix::Fd file(::open(entry.source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st;
@@ -126,9 +148,12 @@ class Job : public engine::CompressFrontEnd {
     }
     return fallback;
   }
+  // In row order: the rows that got a line, in the order of their lines.
   void RowCommitted(size_t row, const engine::CommittedRow& committed) override {
     if (committed.kind == engine::CommittedRow::LeftOut)
       console_.Warn(entries_[row].source + ": left out: " + committed.message);
+    else
+      lineRows_.push_back(row);
   }
   void Ended(const engine::CompressEnding& ending) override {
     ending_ = ending;
@@ -145,6 +170,7 @@ class Job : public engine::CompressFrontEnd {
   const std::string spillFolder_;
   Console& console_;
   std::vector<int64_t> seen_;  // file bytes of each row shown on the progress line
+  std::vector<size_t> lineRows_;  // rows with a line, with the token
   std::atomic<bool> outOfMemory_{false};
   engine::CompressEnding ending_;  // from the last worker out, read after Join
   engine::CompressRows rows_;      // last: it goes first, its workers joined

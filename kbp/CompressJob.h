@@ -23,6 +23,7 @@ namespace kbptool {
 
 struct CompressResult {
   std::unique_ptr<kbp::StringList> lines;  // the index lines, in row order
+  std::vector<size_t> lineRows;            // the entry (row) of each line
   int64_t bodySize = 0;                    // the bytes of entry blocks written
 };
 

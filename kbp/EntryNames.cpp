@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive/EntryPath.h"
+#include "archive/RealName.h"
 #include "archive/WindowsName.h"
 #include "posix/Cp949.h"
 
@@ -64,6 +65,29 @@ bool TargetComponents(const std::string& cp949, std::vector<std::string>* compon
   }
   components->push_back(std::move(part));
   return true;
+}
+
+bool ExtractedComponents(const std::string& cp949, const std::string& realName,
+                         std::vector<std::string>* components, std::string* reason) {
+  if (!TargetComponents(cp949, components, reason)) return false;
+  std::u16string wide;
+  if (realName.empty() || !posix::Utf8ToUtf16(realName, &wide)) return true;
+  std::string index;
+  for (const std::string& c : *components) index += (index.empty() ? "" : "/") + c;
+  std::string merged(index.size() + realName.size() + 1, '\0');
+  size_t n = 0;
+  if (!kbp::MergeRealPath<char>(index.data(), index.size(), realName.data(), realName.size(),
+                                kbp::PosixCanHold, '/', merged.data(), merged.size(), &n))
+    return true;  // the index path as it stands
+  components->clear();
+  size_t start = 0;
+  for (;;) {
+    size_t end = merged.find('/', start);
+    if (end == std::string::npos || end > n) end = n;
+    components->push_back(merged.substr(start, end - start));
+    if (end == n) return true;
+    start = end + 1;
+  }
 }
 
 bool CaptionName(const std::string& utf8, std::string* cp949, std::string* reason) {

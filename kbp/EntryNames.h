@@ -17,6 +17,12 @@ std::string ShownPath(const std::string& cp949, bool* exact = nullptr);
 bool TargetComponents(const std::string& cp949, std::vector<std::string>* components,
                       std::string* reason);
 
+// The components an entry is written to, from its index path (TargetComponents) and, where the
+// extension block gives one, its real name: name by name the real one where this system can
+// hold it (kbp::MergeRealPath), the index's one where not.
+bool ExtractedComponents(const std::string& cp949, const std::string& realName,
+                         std::vector<std::string>* components, std::string* reason);
+
 // The caption part of one local name: its exact code page 949 form, when it has one and
 // Windows can hold it. False, with the reason, otherwise.
 bool CaptionName(const std::string& utf8, std::string* cp949, std::string* reason);

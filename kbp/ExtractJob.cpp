@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <unordered_set>
@@ -20,8 +21,8 @@
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
 #include "engine/ExtractRows.h"
-#include "engine/PartNames.h"
 #include "posix/FileSource.h"
+#include "posix/FileStamp.h"
 #include "posix/Signals.h"
 #include "posix/TargetTree.h"
 
@@ -113,7 +114,15 @@ class Job : public engine::ExtractFrontEnd {
     }
     rows_.Join();
     console_.FinishProgress();
-    if (posix::Interrupted()) console_.Fail(kExitInterrupted, "interrupted");
+    if (posix::Interrupted()) {
+      console_.Fail(kExitInterrupted, "interrupted");
+      return;
+    }
+    if (!settings_.write || outOfMemory_.load()) return;
+    // Links only now, so that no file of this archive is written through one; folders' times
+    // last, as writing into a folder changes its time.
+    MakeLinks();
+    StampFolders();
   }
 
  private:
@@ -133,18 +142,26 @@ class Job : public engine::ExtractFrontEnd {
   }
 
   // Every file and folder that an entry makes and that has the shape of a temporary name
-  // ("x.part", "x (2).part"; engine/PartNames.h): no worker writes a file under such a name,
+  // ("x.part", "x (2).part"): no worker writes a file under such a name,
   // where another worker's file or folder would take the name from under it. Names differ in
-  // case here, as the system tells them apart.
+  // case here, as the system tells them apart. Judged on the names an entry is written to, a
+  // real name from the extension block included (its separators and bytes are not a caption's,
+  // so the components are compared here rather than through engine::PartNamePaths).
   void ReserveEntryNames() {
-    std::vector<std::string> captions;
-    for (const ListedEntry& entry : archive_.entries)
-      if (entry.path.find(".part") != std::string::npos) captions.push_back(entry.path);
+    static const std::string kSuffix = ".part";
     std::vector<std::string> components;
     std::string reason;
-    for (const std::string& path : engine::PartNamePaths(captions, engine::NameCase::Exact))
-      if (TargetComponents(path, &components, &reason))
-        reserved_.insert(Joined(components, components.size()));
+    for (const ListedEntry& entry : archive_.entries) {
+      // '.' is never a trail byte of code page 949: a path without these bytes has no such name.
+      if (entry.path.find(kSuffix) == std::string::npos) continue;
+      if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) continue;
+      for (size_t i = 0; i < components.size(); ++i) {
+        const std::string& c = components[i];
+        if (c.size() >= kSuffix.size() &&
+            c.compare(c.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+          reserved_.insert(Joined(components, i + 1));
+      }
+    }
   }
 
   void NoMemory() {
@@ -227,17 +244,24 @@ class Job : public engine::ExtractFrontEnd {
     }
     std::vector<std::string> components;
     std::string reason;
-    if (!TargetComponents(entry.path, &components, &reason)) {
+    if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) {
       console_.Warn(Named(entry) + ": not extracted: " + reason);
       return;
     }
     int error = 0;
     if (entry.kind == kbp::EntryKind::Folder) {
-      if (cache.MadeLast(components)) return;
-      if (!tree_.OpenFolder(components, components.size(), true, &error).valid())
-        console_.Warn(Named(entry) + ": the folder could not be made: " + std::strerror(error));
-      else
+      if (!cache.MadeLast(components)) {
+        if (!tree_.OpenFolder(components, components.size(), true, &error).valid()) {
+          console_.Warn(Named(entry) + ": the folder could not be made: " + std::strerror(error));
+          return;
+        }
         cache.RememberMade(components);
+      }
+      if (entry.extras.hasTime || entry.extras.hasMode) Later(&folders_, entry, components);
+      return;
+    }
+    if (!entry.linkTarget.empty()) {
+      Later(&links_, entry, components);
       return;
     }
     const int folder = cache.Open(tree_, components, &error);
@@ -262,6 +286,8 @@ class Job : public engine::ExtractFrontEnd {
       return;
     }
     if (!Inflate(entry, part.fd(), whole, streaming)) return;  // the part file goes
+    if (int e = StampFile(part.fd(), entry.extras))
+      console_.Warn(Named(entry) + ": its date or mode could not be set: " + std::strerror(e));
     int e = part.Commit(settings_.keepExisting);
     if (e == EEXIST && settings_.keepExisting) return;  // made meanwhile: kept
     if (e != 0) console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
@@ -359,6 +385,76 @@ class Job : public engine::ExtractFrontEnd {
                                                                    : kbp::Error::Io;
   }
 
+  // An entry whose work waits until every file is written: a link, a folder's time and mode.
+  struct Deferred {
+    const ListedEntry* entry;
+    std::vector<std::string> components;
+  };
+  void Later(std::vector<Deferred>* list, const ListedEntry& entry,
+             const std::vector<std::string>& components) {
+    std::lock_guard<std::mutex> hold(lock_);
+    list->push_back(Deferred{&entry, components});
+  }
+
+  // The time, then the mode (or, from Windows, the read-only mark): a file that may not be
+  // written is stamped last.
+  static int StampFile(int fd, const kbp::EntryExtras& extras) {
+    if (extras.hasTime) {
+      if (int e = posix::SetTime(fd, extras.time)) return e;
+    }
+    if (extras.hasMode) return posix::SetMode(fd, extras.mode);
+    if (extras.hasAttributes && (extras.attributes & kbp::kAttributeReadOnly)) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) return errno;
+      return posix::SetMode(fd, st.st_mode & ~0222u);
+    }
+    return 0;
+  }
+
+  void MakeLinks() {
+    for (const Deferred& d : links_) {
+      const ListedEntry& entry = *d.entry;
+      int error = 0;
+      posix::Fd folder = tree_.OpenFolder(d.components, d.components.size() - 1, true, &error);
+      if (!folder.valid()) {
+        console_.Warn(Named(entry) + ": its folder could not be made: " + std::strerror(error));
+        continue;
+      }
+      const std::string& name = d.components.back();
+      if (posix::ExistsIn(folder.get(), name)) {
+        if (settings_.keepExisting) continue;
+        // What stands there is replaced, as a file would be; a folder stays.
+        if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+          console_.Warn(Named(entry) + ": the link was not made: " + std::strerror(errno));
+          continue;
+        }
+      }
+      if (int e = posix::MakeLinkAt(folder.get(), name, entry.linkTarget)) {
+        console_.Warn(Named(entry) + ": the link was not made: " + std::strerror(e));
+        continue;
+      }
+      if (entry.extras.hasTime) posix::SetTimeAt(folder.get(), name, entry.extras.time);
+    }
+  }
+
+  // Deepest first, so that setting a folder's time or mode comes after everything inside it.
+  void StampFolders() {
+    std::stable_sort(folders_.begin(), folders_.end(), [](const Deferred& a, const Deferred& b) {
+      return a.components.size() > b.components.size();
+    });
+    for (const Deferred& d : folders_) {
+      const kbp::EntryExtras& extras = d.entry->extras;
+      int error = 0;
+      posix::Fd folder = tree_.OpenFolder(d.components, d.components.size(), false, &error);
+      if (folder.valid() && extras.hasTime) error = posix::SetTime(folder.get(), extras.time);
+      if (folder.valid() && !error && extras.hasMode)
+        error = posix::SetMode(folder.get(), extras.mode);
+      if (error)
+        console_.Warn(Named(*d.entry) + ": its date or mode could not be set: " +
+                      std::strerror(error));
+    }
+  }
+
   class StopObserver : public kbp::CodecObserver {
    public:
     explicit StopObserver(const Job& job) : job_(job) {}
@@ -374,6 +470,8 @@ class Job : public engine::ExtractFrontEnd {
   posix::TargetTree tree_;
   std::optional<struct stat> archiveFile_;  // what the archive is on disk
   std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
+  std::mutex lock_;
+  std::vector<Deferred> links_, folders_;      // under lock_ while the workers run
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<bool> outOfMemory_{false};
   std::atomic<bool> writeFailed_{false};

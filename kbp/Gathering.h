@@ -5,18 +5,20 @@
 // pass (engine/FolderWalk.h, engine/NameOrder.h). A file "Thumbs.db" is passed over, and so is
 // every folder whose name begins with a dot (neither listed nor searched).
 //
-// Symbolic links (a PATH that is one, or one met in the walk) are left out with a warning, as
-// the format has no way to store them; with `followLinks` (-L) they stand for what they name,
-// and a link back into a folder being searched is listed but not searched again. With
+// A symbolic link (a PATH that is one, or one met in the walk) is stored as a link, as tar
+// stores it: its target is the entry's content (the small file older readers write) and the
+// extension block says it is a link. With `followLinks` (-L) links stand for what they name
+// instead, and a link back into a folder being searched is listed but not searched again. With
 // `oneFileSystem` a folder on another file system than its PATH's is listed but not searched.
 //
-// Each caption is stored once: a PATH given again, and a file or folder whose caption an
-// earlier one has (reached through another PATH), is named in a warning and left out, except a
-// folder that repeats a folder (its line is there already; its contents are gathered).
+// Each real path is stored once: a PATH given again, and a file or folder whose path an earlier
+// one has (reached through another PATH), is named in a warning and left out, except a folder
+// that repeats a folder (its line is there already; its contents are gathered).
 //
-// A name with no exact code page 949 form, or one that Windows cannot hold, is left out with a
-// warning, a folder with everything below it; so is anything that is neither a file nor a
-// folder, and a PATH that names nothing.
+// A name with no exact code page 949 form, or one that Windows cannot hold, is stored under a
+// substitute (archive/SubstituteNames.h), its real name in the extension block. A name that is
+// not UTF-8 text is left out with a warning, a folder with everything below it; so is anything
+// that is neither a file, a folder nor a link, and a PATH that names nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "posix/FileStamp.h"
 #include "posix/FolderLister.h"
 
 namespace kbptool {
@@ -33,6 +36,11 @@ struct GatheredEntry {
   std::string source;   // the path on disk
   bool folder = false;
   int64_t size = 0;  // at gathering time; the file's size when it is read counts
+  std::vector<std::string> names;  // the real path's names, UTF-8
+  posix::Stamp stamp;              // time and mode (of the link itself for a link)
+  bool stamped = false;            // the stamp could be read
+  bool link = false;               // stored as a link: linkTarget is its content
+  std::string linkTarget;
 };
 
 struct GatherOptions {
@@ -44,6 +52,10 @@ struct GatherOptions {
 std::vector<GatheredEntry> GatherEntries(const std::vector<std::string>& paths,
                                          const posix::Node& skip, const GatherOptions& options,
                                          Console& console);
+
+// The real name of an entry for the extension block (UTF-8, '/' between names), or an empty
+// one where the index path is the real path.
+std::string RealNameRecord(const GatheredEntry& entry);
 
 // A path made absolute and lexically normal ("a/./b/../c/" gives "<cwd>/a/c"), without
 // following links: the form the dropped item's name and folder are taken from.

@@ -1,7 +1,9 @@
-// kbp l ARCHIVE [--json]: one row per entry (kind, size, stored size, the ratio text as stored,
-// the path in UTF-8), then a totals row.
+// kbp l ARCHIVE [--json]: one row per entry (kind, date, size, stored size, the ratio text as
+// stored, the path in UTF-8 as kbp x writes it), then a totals row. The date (UTC) and a link's
+// kind come from the extension block; an archive without one shows no dates.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "ArchiveIndex.h"
@@ -30,6 +32,13 @@ struct Totals {
 // The entry's path as people read it; a path that is not code page 949 text is shown with its
 // bytes as \xNN and said on standard error.
 std::string ShownEntryPath(const ListedEntry& e, Console& console) {
+  std::vector<std::string> components;
+  std::string reason;
+  if (!e.realName.empty() && ExtractedComponents(e.path, e.realName, &components, &reason)) {
+    std::string joined;
+    for (const std::string& c : components) joined += (joined.empty() ? "" : "/") + c;
+    return joined;
+  }
   bool exact = true;
   std::string path = ShownPath(e.path, &exact);
   if (exact) return path;
@@ -43,20 +52,47 @@ std::string ShownEntryPath(const ListedEntry& e, Console& console) {
   return path;
 }
 
+// The entry's date in UTC, "2024-05-01 13:02:03" (or with 'T' and 'Z' for JSON); empty without
+// one.
+std::string DateText(const ListedEntry& e, bool iso) {
+  if (!e.extras.hasTime) return std::string();
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+  kbp::TimeToUnix(e.extras.time, &seconds, &nanoseconds);
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm parts;
+  if (!::gmtime_r(&t, &parts)) return std::string();
+  char text[64];
+  std::strftime(text, sizeof text, iso ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+const char* KindText(const ListedEntry& e) {
+  if (e.kind == kbp::EntryKind::Folder) return "folder";
+  return e.linkTarget.empty() ? "file" : "link";
+}
+
 void PrintText(const OpenedArchive& archive, const Totals& totals, Console& console) {
-  std::printf("%-6s %15s %15s %10s  %s\n", "Kind", "Size", "Stored", "Ratio", "Path");
-  std::printf("------ --------------- --------------- ----------  ----\n");
+  std::printf("%-6s %-19s %15s %15s %10s  %s\n", "Kind", "Date (UTC)", "Size", "Stored",
+              "Ratio", "Path");
+  const char* rule = "------ ------------------- --------------- --------------- ----------  ----\n";
+  std::fputs(rule, stdout);
   for (const ListedEntry& e : archive.entries) {
-    const std::string path = ShownEntryPath(e, console);
+    std::string path = ShownEntryPath(e, console);
+    if (!e.linkTarget.empty()) path += " -> " + e.linkTarget;
+    std::string date = DateText(e, false);
+    if (date.empty()) date = "-";
     if (e.kind == kbp::EntryKind::Folder) {
-      std::printf("%-6s %15s %15s %10s  %s\n", "folder", "-", "-", "-", path.c_str());
+      std::printf("%-6s %-19s %15s %15s %10s  %s\n", "folder", date.c_str(), "-", "-", "-",
+                  path.c_str());
     } else {
-      std::printf("%-6s %15lld %15lld %10s  %s\n", "file", static_cast<long long>(e.size),
-                  static_cast<long long>(e.stored), ShownPath(e.ratio).c_str(), path.c_str());
+      std::printf("%-6s %-19s %15lld %15lld %10s  %s\n", KindText(e), date.c_str(),
+                  static_cast<long long>(e.size), static_cast<long long>(e.stored),
+                  ShownPath(e.ratio).c_str(), path.c_str());
     }
   }
-  std::printf("------ --------------- --------------- ----------  ----\n");
-  std::printf("%-6s %15lld %15lld %10s  %zu files, %zu folders\n", "total",
+  std::fputs(rule, stdout);
+  std::printf("%-6s %-19s %15lld %15lld %10s  %zu files, %zu folders\n", "total", "",
               static_cast<long long>(totals.size), static_cast<long long>(totals.stored),
               totals.Ratio().c_str(), totals.files, totals.folders);
 }
@@ -68,13 +104,16 @@ void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& cons
     const std::string path = ShownEntryPath(e, console);
     out += first ? "\n" : ",\n";
     first = false;
-    if (e.kind == kbp::EntryKind::Folder) {
-      out += "{\"kind\":\"folder\",\"path\":" + JsonString(path) + "}";
-    } else {
-      out += "{\"kind\":\"file\",\"size\":" + std::to_string(e.size) +
-             ",\"stored\":" + std::to_string(e.stored) +
-             ",\"ratio\":" + JsonString(ShownPath(e.ratio)) + ",\"path\":" + JsonString(path) + "}";
+    const std::string date = DateText(e, true);
+    out += std::string("{\"kind\":\"") + KindText(e) + "\"";
+    if (!date.empty()) out += ",\"date\":" + JsonString(date);
+    if (e.kind == kbp::EntryKind::File) {
+      out += ",\"size\":" + std::to_string(e.size) + ",\"stored\":" + std::to_string(e.stored) +
+             ",\"ratio\":" + JsonString(ShownPath(e.ratio));
     }
+    out += ",\"path\":" + JsonString(path);
+    if (!e.linkTarget.empty()) out += ",\"target\":" + JsonString(e.linkTarget);
+    out += "}";
   }
   out += "],\n\"totals\":{\"files\":" + std::to_string(totals.files) +
          ",\"folders\":" + std::to_string(totals.folders) +

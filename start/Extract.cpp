@@ -2,6 +2,8 @@
 #include "Stub.h"
 
 #include "archive/EntryPath.h"
+#include "archive/RealName.h"
+#include "win32/FileStamp.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"
 #include "win32/Text.h"
@@ -29,21 +31,37 @@ class SaveSink : public kbp::ByteSink {
 // The entry's path, decoded strictly from code page 949 and put behind the output folder, with
 // '/' between components turned into '\'. False, with the reason noted, for a path that is
 // refused.
-bool TargetPath(StubRun& run, kbp::Span path, PathText* target) {
+// With `note` false nothing is noted (the second look at a folder line).
+bool TargetPath(StubRun& run, kbp::Span path, const kbp::EntryExtras* extras, PathText* target,
+                bool note = true) {
   wchar_t name[win::kMaxPathLength + 1];
   size_t n = 0;
   if (!win::FromCp949(path.data, path.size, name, win::kMaxPathLength, &n)) {
     // No character takes more UTF-16 units than bytes, so a short path failed on its bytes.
-    if (path.size <= win::kMaxPathLength)
+    if (note && path.size <= win::kMaxPathLength)
       NoteFailedEntry(run, "the path is refused", "not a code page 949 text", 0);
-    else
+    else if (note)
       NoteFailedEntry(run, "the path is too long", nullptr, 0);
     return false;
   }
   if (kbp::PathProblem problem = kbp::CheckEntryPath(name, n);
       problem != kbp::PathProblem::None) {
-    NoteFailedEntry(run, "the path is refused", kbp::DescribePathProblem(problem), 0);
+    if (note) NoteFailedEntry(run, "the path is refused", kbp::DescribePathProblem(problem), 0);
     return false;
+  }
+  // The real name, where it is sound and Windows can hold its names; the index's name for each
+  // one it cannot.
+  if (extras && !extras->realName.empty()) {
+    wchar_t real[win::kMaxPathLength + 1], merged[win::kMaxPathLength + 1];
+    size_t m = 0, k = 0;
+    if (kbp::DecodeUtf8(extras->realName.data, extras->realName.size, real, win::kMaxPathLength,
+                        &m) &&
+        kbp::MergeRealPath<wchar_t>(name, n, real, m, kbp::WindowsCanHold<wchar_t>, L'\\',
+                                    merged, win::kMaxPathLength, &k) &&
+        kbp::CheckEntryPath(merged, k) == kbp::PathProblem::None) {
+      for (size_t i = 0; i < k; ++i) name[i] = merged[i];
+      n = k;
+    }
   }
   for (size_t i = 0; i < n; ++i)
     if (name[i] == L'/') name[i] = L'\\';
@@ -80,17 +98,35 @@ kbp::Error ExtractEntry(StubRun& run, kbp::Span line) {
   run.CurrentPath.Add(entry.path.data, entry.path.size);
 
   // Nothing is read or created for a path that could leave the output folder or name a device.
+  const kbp::EntryExtras* extras = run.Extensions.For(run.CurrentLine - 1);
   PathText target;
-  if (!TargetPath(run, entry.path, &target)) return kbp::Error::None;
+  if (!TargetPath(run, entry.path, extras, &target)) return kbp::Error::None;
   if (entry.kind == kbp::EntryKind::Folder) {
     if (!win::IsFolder(target.c_str()) && !win::ForceDirectories(target.c_str()))
       NoteFailedEntry(run, "the folder could not be created", nullptr, ::GetLastError());
     return kbp::Error::None;
   }
-  return SaveEntry(run, entry, target);
+  return SaveEntry(run, entry, target, extras);
 }
 
-kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target) {
+void StampFolders(StubRun& run) {
+  kbp::LineReader lines(run.IndexText);
+  kbp::Span line;
+  for (size_t number = 0; lines.Next(&line); ++number) {
+    const kbp::EntryExtras* extras = run.Extensions.For(number);
+    kbp::IndexEntry entry;
+    PathText target;
+    if (!extras || kbp::ParseIndexLine(line, &entry) != kbp::Error::None ||
+        entry.kind != kbp::EntryKind::Folder ||
+        !TargetPath(run, entry.path, extras, &target, false) || !win::IsFolder(target.c_str()))
+      continue;
+    if (extras->hasTime) win::SetTime(target.c_str(), extras->time);
+    if (extras->hasAttributes) win::SetKeptAttributes(target.c_str(), extras->attributes);
+  }
+}
+
+kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target,
+                     const kbp::EntryExtras* extras) {
   // An entry that cannot be saved is still inflated, into nothing: damaged data ends the run
   // whether or not the entry could be saved.
   win::SafeFileWriter out;
@@ -115,8 +151,14 @@ kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText&
   if (e == kbp::Error::Io) run.SystemError = ::GetLastError();
   if (e != kbp::Error::None) return e;
   if (out.IsOpen()) {
-    if (DWORD error = out.Commit())
+    // The time once the bytes are whole, the attributes (read-only last of all) once the file
+    // has its name.
+    if (extras && extras->hasTime) out.SetTime(extras->time);
+    if (DWORD error = out.Commit()) {
       NoteFailedEntry(run, "the file could not be written", nullptr, error);
+    } else if (extras && extras->hasAttributes) {
+      win::SetKeptAttributes(target.c_str(), extras->attributes);
+    }
   }
   return kbp::Error::None;
 }

@@ -6,7 +6,13 @@
 //   ExtractEntry  one index line: its verdict (ParseIndexLine), its path decoded strictly and
 //                 checked, a folder created or a file entry extracted
 //   SaveEntry     streams a file entry's block through the inflater into a safe save, which
-//                 puts the file under its name only when the entry was whole
+//                 puts the file under its name only when the entry was whole, its time set
+//                 before and its attributes after
+//
+// Where the archive has an extension block, an entry is written under its real name where
+// Windows can hold it (name by name; the index's substitute elsewhere), files get their time and
+// attributes once whole, and folders theirs after the last entry. A damaged block is reported
+// as an entry that failed, and the entries are extracted under their index names.
 //
 // An error in the archive (a length outside the file, a damaged or truncated block, an entry
 // that inflates to more or less than its index size, a malformed line) ends the run with the
@@ -26,6 +32,7 @@
 #include "FixedText.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/Error.h"
 #include "archive/IndexReader.h"
 #include "win32/File.h"
@@ -47,6 +54,7 @@ struct StubRun {
   kbp::ByteBuffer IndexText;  // the index lines
   size_t CurrentLine = 0;     // counted from 1 once the first line is taken
   kbp::EntryInflater Inflater;  // one zlib stream and its buffers for every entry
+  kbp::ExtensionTable Extensions;  // times, attributes and real names, where the archive has them
 
   // What the error report names: the system's error code of a failed file call, and the entry
   // whose line was being handled.
@@ -65,7 +73,11 @@ struct StubRun {
 int RunStub(const wchar_t* commandLine);
 
 kbp::Error ExtractEntry(StubRun& run, kbp::Span line);
-kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target);
+kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText& target,
+                     const kbp::EntryExtras* extras);
+// After the last entry: each folder's time and attributes, now that nothing more is written
+// into it.
+void StampFolders(StubRun& run);
 
 // Notes an entry that was not extracted, with the reason to report (a detail and the system's
 // error code may follow it).

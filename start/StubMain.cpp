@@ -49,6 +49,11 @@ kbp::Error ReadIndex(StubRun& run) {
   kbp::Error e = kbp::LocateIndex(source, layout, &run.Where);
   if (e == kbp::Error::None) e = kbp::ReadIndexText(source, run.Where, &run.IndexText);
   if (e == kbp::Error::Io) run.SystemError = ::GetLastError();
+  if (e == kbp::Error::None &&
+      run.Extensions.Read(source, run.Where, kbp::CountIndexLines(run.IndexText)) ==
+          kbp::ExtensionState::Damaged)
+    NoteFailedEntry(run, "the extension block is damaged",
+                    "dates, attributes and real names are not restored", 0);
   return e;
 }
 
@@ -63,6 +68,7 @@ kbp::Error ExtractAll(StubRun& run, const wchar_t* commandLine) {
     run.CurrentPath.Clear();
     if (kbp::Error e = ExtractEntry(run, line); e != kbp::Error::None) return e;
   }
+  StampFolders(run);
   return kbp::Error::None;
 }
 

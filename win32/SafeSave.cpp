@@ -1,5 +1,7 @@
 #include "SafeSave.h"
 
+#include "FileStamp.h"
+
 #include <cwchar>
 
 #include "Handle.h"
@@ -87,6 +89,10 @@ DWORD SaveFileReplacing(const wchar_t* target, const void* data, size_t size) {
   if (DWORD e = out.Open(target)) return e;
   if (DWORD e = out.Write(data, size)) return e;
   return out.Commit();
+}
+
+DWORD SafeFileWriter::SetTime(uint64_t time) {
+  return file_.valid() ? win::SetTime(file_.handle(), time) : ERROR_INVALID_HANDLE;
 }
 
 }  // namespace win

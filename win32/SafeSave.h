@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "File.h"
 #include "LongPath.h"
@@ -33,6 +34,9 @@ class SafeFileWriter {
   DWORD Open(const wchar_t* target, const ReservedNames& reserved = {});
   // Appends bytes; 0 or the system error code.
   DWORD Write(const void* data, size_t size);
+  // Sets the file's modification time (100-ns units since 1601 UTC) once its bytes are written;
+  // 0 or the system error code.
+  DWORD SetTime(uint64_t time);
   // Puts the written file under the target's name; 0 or the system error code (the file is
   // then abandoned).
   DWORD Commit();

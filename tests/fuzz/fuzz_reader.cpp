@@ -3,13 +3,15 @@
 // self-extractor: the index found and read within its bound, every line judged by
 // ParseIndexLine, every path checked (in bytes, and in UTF-16 as the programs check it after
 // decoding; here the bytes are widened one to one, which also brings the superscript digits
-// U+00B2, U+00B3 and U+00B9 in), and every file entry inflated to exactly its index size.
+// U+00B2, U+00B3 and U+00B9 in), the extension block found and its records read, and every
+// file entry inflated to exactly its index size.
 #include <cstddef>
 #include <cstdint>
 
 #include "archive/ByteSink.h"
 #include "archive/EntryCodec.h"
 #include "archive/EntryPath.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
 
 using namespace kbp;
@@ -44,6 +46,17 @@ void ReadAll(const uint8_t* data, size_t size, Layout layout) {
   if (LocateIndex(src, layout, &where) != Error::None) return;
   ByteBuffer text;
   if (ReadIndexText(src, where, &text) != Error::None) return;
+  // The extension block, read as the programs read it before the lines: its records are looked
+  // at for every line there is and one past the last.
+  const size_t lineCount = CountIndexLines(text);
+  ExtensionTable extensions;
+  extensions.Read(src, where, lineCount);
+  for (size_t i = 0; i <= lineCount; ++i) {
+    if (const EntryExtras* extras = extensions.For(i)) {
+      CheckPath(extras->realName);
+      CheckPath(extras->linkTarget);
+    }
+  }
   EntryInflater inflater;
   CountingSink sink;
   LineReader lines(text);

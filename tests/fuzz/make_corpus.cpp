@@ -7,6 +7,7 @@
 
 #include "ArchiveBuilder.h"
 #include "IndexLineTable.h"
+#include "archive/ExtensionBlock.h"
 
 using namespace kbptest;
 
@@ -112,6 +113,22 @@ std::vector<Seed> Seeds() {
   // Index contents that lie about their length.
   std::string longer = Deflate(Le32(1000) + std::string("FILE|a|0|0|8|0\r\n"));
   seeds.push_back({"plain_index_short.kbp", longer + Trailer(longer.size())});
+
+  // An extension block with a record of every kind, one of a later kind and one for a line the
+  // index does not have.
+  kbp::ExtensionWriter extensions;
+  extensions.AddTime(0, 132000000000000000ull);
+  extensions.AddAttributes(0, kbp::kAttributeHidden, 0755);
+  extensions.AddRealName(1, "\xF0\x9F\x98\x80/a", 6);
+  extensions.AddLinkTarget(1, "../b", 4);
+  extensions.AddRecord(1, 99, "x", 1);
+  extensions.AddTime(10000, 1);
+  ArchiveBuilder extended;
+  extended.Folder("_");
+  extended.File("_\\a", "../b");
+  seeds.push_back({"plain_extension_block.kbp", extended.Build(ExtensionBlockOf(extensions))});
+  seeds.push_back({"sfx_extension_block.bin",
+                   SelfExtractor(FakeStub(), extended.Build(ExtensionBlockOf(extensions)))});
   return seeds;
 }
 

@@ -21,13 +21,13 @@ TEST(KbpList, RowsAndTotalsAsTextAndJson) {
   KbpResult text = RunKbp({"l", s / "t.kbp"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out,
-            "Kind              Size          Stored      Ratio  Path\n"
-            "------ --------------- --------------- ----------  ----\n"
-            "folder               -               -          -  docs\n"
-            "file                11              19   -72.73 %  docs/한글.txt\n"
-            "file                 0               8     0.00 %  empty\n"
-            "------ --------------- --------------- ----------  ----\n"
-            "total               11              27  -145.45 %  2 files, 1 folders\n");
+            "Kind   Date (UTC)                     Size          Stored      Ratio  Path\n"
+            "------ ------------------- --------------- --------------- ----------  ----\n"
+            "folder -                                 -               -          -  docs\n"
+            "file   -                                11              19   -72.73 %  docs/한글.txt\n"
+            "file   -                                 0               8     0.00 %  empty\n"
+            "------ ------------------- --------------- --------------- ----------  ----\n"
+            "total                                   11              27  -145.45 %  2 files, 1 folders\n");
   KbpResult json = RunKbp({"l", "--json", s / "t.kbp"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(

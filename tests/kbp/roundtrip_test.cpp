@@ -2,6 +2,7 @@
 // back, the order and captions of the entries, and the bytes of the archive itself.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "ArchiveBuilder.h"
@@ -9,6 +10,7 @@
 #include "archive/ByteBuffer.h"
 #include "archive/DecimalText.h"
 #include "archive/EntryCodec.h"
+#include "archive/Format.h"
 #include "archive/IndexReader.h"
 
 namespace kbptest {
@@ -142,6 +144,103 @@ TEST(KbpLargeFile, AFilePast4GiBRoundTrips) {
   ASSERT_EQ(::stat((s / "out/big.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, size);
   EXPECT_EQ(ReadFile(s / "out/after.txt"), "after");
+}
+
+}  // namespace
+}  // namespace kbptest
+
+namespace kbptest {
+namespace {
+
+struct timespec MTime(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+void SetMTime(const std::string& path, time_t seconds, long nanoseconds) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// What a user of kbp keeps: dates to 100 ns (files, folders, links), modes, links, and names
+// the index cannot hold (emoji, Thai, ':').
+TEST(KbpRoundTrip, DatesModesLinksAndEveryNameComeBack) {
+  Scratch s;
+  const std::string emoji = "in/\xF0\x9F\x98\x80 smile.txt";
+  const std::string thai = "in/\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5";
+  WriteFile(s / "in/run.sh", "#!/bin/sh\n");
+  WriteFile(s / "in/locked.txt", "l");
+  WriteFile(s / "in/a:b.txt", "c");
+  WriteFile(s / emoji, "e");
+  WriteFile(s / (thai + "/inside.txt"), "t");
+  MakeFolders(s / "in/ro");
+  ASSERT_EQ(::symlink("run.sh", (s / "in/link").c_str()), 0);
+  ASSERT_EQ(::chmod((s / "in/run.sh").c_str(), 0750), 0);
+  ASSERT_EQ(::chmod((s / "in/locked.txt").c_str(), 0444), 0);
+  const std::vector<std::string> stamped = {"in/run.sh", "in/locked.txt", "in/a:b.txt", emoji,
+                                            thai + "/inside.txt", thai, "in/ro", "in/link"};
+  for (size_t i = 0; i < stamped.size(); ++i)
+    SetMTime(s / stamped[i], 1000000000 + time_t(i) * 86400, long(i) * 100 + 1200);
+  ASSERT_EQ(::chmod((s / "in/ro").c_str(), 0555), 0);
+
+  KbpResult made = RunKbp({"a", s / "t.kbp", s / "in"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  EXPECT_EQ(RunKbp({"t", s / "t.kbp"}).exitCode, 0);
+  KbpResult x = RunKbp({"x", s / "t.kbp", "-C", s / "out"});
+  ASSERT_EQ(x.exitCode, 0) << x.err;
+  EXPECT_EQ(ListTree(s / "out/in"), ListTree(s / "in"));
+  for (const std::string& path : stamped) {
+    SCOPED_TRACE(path);
+    const struct timespec in = MTime(s / path), out = MTime(s / ("out/" + path));
+    EXPECT_EQ(out.tv_sec, in.tv_sec);
+    EXPECT_EQ(out.tv_nsec, in.tv_nsec);  // 100-ns units: the set times are whole units
+    struct stat a {}, b {};
+    ASSERT_EQ(::lstat((s / path).c_str(), &a), 0);
+    ASSERT_EQ(::lstat((s / ("out/" + path)).c_str(), &b), 0);
+    if (!S_ISLNK(a.st_mode)) EXPECT_EQ(b.st_mode & 07777, a.st_mode & 07777);
+  }
+  EXPECT_EQ(ReadFile(s / ("out/" + emoji)), "e");
+  ::chmod((s / "out/in/ro").c_str(), 0755);  // so that the scratch folder can go
+  ::chmod((s / "in/ro").c_str(), 0755);
+
+  // kbp l gives the dates, in UTC.
+  KbpResult listed = RunKbp({"l", "--json", s / "t.kbp"});
+  EXPECT_NE(listed.out.find("\"kind\":\"file\",\"date\":\"2001-09-09T01:46:40Z\""),
+            std::string::npos)
+      << listed.out;
+}
+
+// An archive that kbp wrote before the extension block existed: the same tree, no dates, no
+// warning.
+TEST(KbpRoundTrip, AnArchiveWithoutTheBlockExtractsAsBefore) {
+  Scratch s;
+  const std::string fixture = std::string(KBP_TESTS_SOURCE_DIR) + "/fixtures/before_extension_block.kbp";
+  KbpResult x = RunKbp({"x", fixture, "-C", s / "out"});
+  ASSERT_EQ(x.exitCode, 0) << x.err;
+  EXPECT_EQ(x.err, "");
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"old/", "old/a.txt", "old/docs/",
+                                                           "old/docs/한글.txt", "old/empty/"}));
+  EXPECT_EQ(ReadFile(s / "out/old/docs/한글.txt"), "내용");
+  KbpResult listed = RunKbp({"l", "--json", fixture});
+  EXPECT_EQ(listed.out.find("\"date\""), std::string::npos) << listed.out;
+}
+
+// A block that is damaged is said once; the entries still come out, under their index names.
+TEST(KbpRoundTrip, ADamagedBlockIsIgnoredWithAWarning) {
+  Scratch s;
+  WriteFile(s / "in/\xF0\x9F\x98\x80.txt", "e");
+  ASSERT_EQ(RunKbp({"a", s / "t.kbp", s / "in"}).exitCode, 0);
+  std::string bytes = *ReadFile(s / "t.kbp");
+  // The CRC-32 of the block: the last 4 bytes in front of the index block.
+  const uint64_t indexLength = kbp::GetLE64(reinterpret_cast<const uint8_t*>(bytes.data()) +
+                                            bytes.size() - 13);
+  bytes[bytes.size() - 13 - indexLength - 1] ^= 0x5A;
+  WriteFile(s / "bad.kbp", bytes);
+  KbpResult x = RunKbp({"x", s / "bad.kbp", "-C", s / "out"});
+  EXPECT_EQ(x.exitCode, 1);
+  EXPECT_NE(x.err.find("extension block is damaged"), std::string::npos) << x.err;
+  EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"in/", "in/_.txt"}));
 }
 
 }  // namespace

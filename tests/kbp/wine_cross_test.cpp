@@ -10,6 +10,10 @@
 // ./test starts the Wine session it needs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -118,6 +122,63 @@ TEST_F(KbpWine, TheStubAndTheArchiverExtractWhatKbpMade) {
     EXPECT_EQ(ReadFile(s / (std::string(folder) + "/tree/사진/큰 파일.bin")), Pattern(350000, 3));
     EXPECT_EQ(ReadFile(s / (std::string(folder) + "/tree/사진/여름/바다.txt")), "파도 소리");
   }
+}
+
+// What the extension block carries from kbp a to the Windows programs: the stub (plain and as a
+// self-extractor) writes the real names Windows can hold (an emoji, Thai; a name with ':' under
+// its substitute), the dates to the second and the read-only mark, and a link as the small file
+// naming its target; the archiver's /d, which follows only the index, writes the same bytes
+// under the substitute names.
+TEST_F(KbpWine, TheStubKeepsDatesMarksAndNamesFromKbp) {
+  Scratch s;
+  const std::string emoji = "tree/\xF0\x9F\x98\x80 smile.txt";
+  const std::string thai = "tree/\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5";
+  WriteFile(s / ("src/" + emoji), "emoji");
+  WriteFile(s / ("src/" + thai), "thai");
+  WriteFile(s / "src/tree/a:b.txt", "colon");
+  WriteFile(s / "src/tree/locked.txt", "locked");
+  ASSERT_EQ(::symlink("locked.txt", (s / "src/tree/link").c_str()), 0);
+  ASSERT_EQ(::chmod((s / "src/tree/locked.txt").c_str(), 0444), 0);
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const std::string& f : {emoji, thai, std::string("tree/locked.txt")})
+    ASSERT_EQ(::utimensat(AT_FDCWD, (s / ("src/" + f)).c_str(), times, 0), 0);
+  ASSERT_EQ(RunKbp({"a", s / "made.kbp", s / "src/tree"}).exitCode, 0);
+  MakeFolders(s / "sfx");
+  ASSERT_EQ(RunKbp({"sfx", s / "made.kbp", "--stub", stub, "-o", s / "sfx/setup.exe"}).exitCode, 0);
+
+  WriteFile(s / "plain/start.exe", *ReadFile(stub));
+  KbpResult plain = RunWindows(Quote(WindowsPath(s / "plain/start.exe")) + " " +
+                               Quote(WindowsPath(s / "made.kbp")));
+  EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+  KbpResult sfx = RunWindows(Quote(WindowsPath(s / "sfx/setup.exe")));
+  EXPECT_EQ(sfx.exitCode, 0) << sfx.out << sfx.err;
+  for (const char* folder : {"plain", "sfx"}) {
+    SCOPED_TRACE(folder);
+    const std::string out = s / folder;
+    EXPECT_EQ(ReadFile(out + "/" + emoji), "emoji");
+    EXPECT_EQ(ReadFile(out + "/" + thai), "thai");
+    EXPECT_EQ(ReadFile(out + "/tree/a_b.txt"), "colon");
+    EXPECT_EQ(ReadFile(out + "/tree/link"), "locked.txt");
+    for (const std::string& f : {emoji, thai, std::string("tree/locked.txt")}) {
+      struct stat st {};
+      ASSERT_EQ(::stat((out + "/" + f).c_str(), &st), 0) << f;
+      EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << f;
+    }
+    struct stat locked {};
+    ASSERT_EQ(::stat((out + "/tree/locked.txt").c_str(), &locked), 0);
+    EXPECT_EQ(locked.st_mode & 0222, 0u);  // Wine keeps the read-only mark as no write bits
+    ::chmod((out + "/tree/locked.txt").c_str(), 0644);
+  }
+
+  WriteFile(s / "archiver/made.kbp", *ReadFile(s / "made.kbp"));
+  KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
+                           Quote(WindowsPath(s / "archiver/made.kbp")));
+  EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
+  EXPECT_EQ(ReadFile(s / "archiver/tree/_ smile.txt"), "emoji");
+  EXPECT_EQ(ReadFile(s / "archiver/tree/______"), "thai");
+  EXPECT_EQ(ReadFile(s / "archiver/tree/a_b.txt"), "colon");
+  EXPECT_EQ(ReadFile(s / "archiver/tree/link"), "locked.txt");
+  ::chmod((s / "src/tree/locked.txt").c_str(), 0644);
 }
 
 TEST_F(KbpWine, KbpReadsWhatTheArchiverMade) {

@@ -6,6 +6,7 @@
 
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/Format.h"
 
 namespace kbptest {
@@ -130,9 +131,17 @@ std::string ArchiveBuilder::IndexText() const {
 
 std::string ArchiveBuilder::IndexBlock() const { return IndexBlockOf(IndexText()); }
 
-std::string ArchiveBuilder::Build() const {
+std::string ArchiveBuilder::Build() const { return Build(std::string()); }
+
+std::string ArchiveBuilder::Build(const std::string& extensionBlock) const {
   std::string index = IndexBlock();
-  return body_ + index + Trailer(index.size());
+  return body_ + extensionBlock + index + Trailer(index.size());
+}
+
+std::string ExtensionBlockOf(const kbp::ExtensionWriter& writer) {
+  kbp::ByteBuffer block;
+  if (writer.AppendBlock(&block) != kbp::Error::None) return std::string();
+  return std::string(reinterpret_cast<const char*>(block.data()), block.size());
 }
 
 }  // namespace kbptest

@@ -11,6 +11,10 @@
 
 #include "archive/IndexCodec.h"
 
+namespace kbp {
+class ExtensionWriter;
+}
+
 namespace kbptest {
 
 class ArchiveBuilder {
@@ -36,6 +40,8 @@ class ArchiveBuilder {
   std::string IndexBlock() const;
   // Body, index block and trailer.
   std::string Build() const;
+  // Body, the given extension block (with its footer), index block and trailer.
+  std::string Build(const std::string& extensionBlock) const;
 
  private:
   std::string body_;
@@ -55,6 +61,8 @@ std::string DeflateRepeated(uint64_t size, char c = 0, const std::string& head =
 std::string IndexBlockOf(const std::string& text);
 // The trailer of an index block of length L.
 std::string Trailer(uint64_t indexBlockLength);
+// An extension block and its footer, as a writer puts them in front of the index block.
+std::string ExtensionBlockOf(const kbp::ExtensionWriter& writer);
 // stub + archive + stub length.
 std::string SelfExtractor(const std::string& stub, const std::string& archive);
 // Bytes that are not all alike, for file contents.
