@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <unordered_set>
@@ -92,6 +91,7 @@ class Job : public engine::ExtractFrontEnd {
       : archive_(archive),
         settings_(settings),
         console_(console),
+        deferred_(archive.entries.size(), 0),
         rows_(*this, archive.entries.size(), SIZE_MAX, settings.workers < 1 ? 1 : settings.workers) {}
 
   void Run() {
@@ -221,7 +221,17 @@ class Job : public engine::ExtractFrontEnd {
   std::unique_ptr<engine::ExtractWorker> NewWorker() override {
     return std::make_unique<Worker>(*this);
   }
-  bool CommitRow(size_t) override { return true; }
+  // In row order, with the token: a link, or a folder's time and mode, waits until every file is
+  // written; the lists are made here, so no lock guards them and their order is the index's.
+  bool CommitRow(size_t row) override {
+    if (!deferred_[row]) return true;
+    const ListedEntry& entry = archive_.entries[row];
+    std::vector<std::string> components;
+    std::string reason;
+    if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) return true;
+    (entry.linkTarget.empty() ? folders_ : links_).push_back(Deferred{&entry, std::move(components)});
+    return true;
+  }
   void Ended(const engine::ExtractEnding& ending) override {
     if (ending.kind == engine::ExtractEnding::Failed && !outOfMemory_.load())
       console_.Fatal(ending.failure);
@@ -257,11 +267,11 @@ class Job : public engine::ExtractFrontEnd {
         }
         cache.RememberMade(components);
       }
-      if (entry.extras.hasTime || entry.extras.hasMode) Later(&folders_, entry, components);
+      if (entry.extras.hasTime || entry.extras.hasMode) deferred_[Row(entry)] = 1;
       return;
     }
     if (!entry.linkTarget.empty()) {
-      Later(&links_, entry, components);
+      deferred_[Row(entry)] = 1;
       return;
     }
     const int folder = cache.Open(tree_, components, &error);
@@ -390,10 +400,8 @@ class Job : public engine::ExtractFrontEnd {
     const ListedEntry* entry;
     std::vector<std::string> components;
   };
-  void Later(std::vector<Deferred>* list, const ListedEntry& entry,
-             const std::vector<std::string>& components) {
-    std::lock_guard<std::mutex> hold(lock_);
-    list->push_back(Deferred{&entry, components});
+  size_t Row(const ListedEntry& entry) const {
+    return static_cast<size_t>(&entry - archive_.entries.data());
   }
 
   // The time, then the mode (or, from Windows, the read-only mark): a file that may not be
@@ -470,8 +478,8 @@ class Job : public engine::ExtractFrontEnd {
   posix::TargetTree tree_;
   std::optional<struct stat> archiveFile_;  // what the archive is on disk
   std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
-  std::mutex lock_;
-  std::vector<Deferred> links_, folders_;      // under lock_ while the workers run
+  std::vector<char> deferred_;  // per row, set by its worker: the row goes into a list below
+  std::vector<Deferred> links_, folders_;  // made by CommitRow, in row order
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<bool> outOfMemory_{false};
   std::atomic<bool> writeFailed_{false};
