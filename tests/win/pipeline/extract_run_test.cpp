@@ -222,7 +222,7 @@ TEST_F(ExtractRunTest, FilesThatCannotBeWrittenAreCountedAndTheRunGoesOn) {
   tree->Folder("out\\folder.txt");
   tree->File("out\\held.txt", "held");
   // Held by this thread, while the run's workers write.
-  HANDLE held = CreateFileA(Out("held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  HANDLE held = CreateFileW(Wide(Out("held.txt")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   std::vector<RunEvent> events = Extract(Archive({{"a.txt", "a"},

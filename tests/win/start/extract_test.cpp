@@ -6,6 +6,7 @@
 
 #include "ArchiveBuilder.h"
 #include "StubSandbox.h"
+#include "win32/Text.h"
 
 namespace kbptest {
 namespace {
@@ -161,7 +162,9 @@ TEST(StubExtract, AReadOnlyFileStaysAndTheRunGoesOnThenReports) {
 TEST(StubExtract, AFileInUseIsNeitherReplacedNorDamaged) {
   StubSandbox box;
   ASSERT_TRUE(WriteBytes(box.Out("busy.txt"), "in use"));
-  HANDLE busy = CreateFileA(box.Out("busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  std::wstring busyPath;
+  ASSERT_TRUE(win::FromCp949(box.Out("busy.txt"), &busyPath));
+  HANDLE busy = CreateFileW(busyPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(busy, INVALID_HANDLE_VALUE);
   ArchiveBuilder a;
