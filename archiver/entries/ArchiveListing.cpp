@@ -39,6 +39,23 @@ ListedLine LineOf(const engine::IndexedEntry& e) {
   return line;
 }
 
+// Gives each line what the extension block holds for it; the block's memory goes with it.
+void ReadExtensions(kbp::ByteSource& src, ArchiveListing* listing) {
+  kbp::ExtensionTable table;
+  const kbp::ExtensionState state = table.Read(src, listing->where, listing->lines.size());
+  listing->extensionDamaged = state == kbp::ExtensionState::Damaged;
+  if (state != kbp::ExtensionState::Present) return;
+  for (size_t i = 0; i < listing->lines.size(); ++i) {
+    const kbp::EntryExtras* extras = table.For(i);
+    if (!extras) continue;
+    ListedLine& line = listing->lines[i];
+    line.extras = *extras;
+    line.realName.assign(extras->realName.data, extras->realName.size);
+    line.extras.realName = kbp::Span();
+    line.extras.linkTarget = kbp::Span();
+  }
+}
+
 }  // namespace
 
 ArchiveListing ListArchive(const std::wstring& path) {
@@ -66,6 +83,7 @@ ArchiveListing ListArchive(const std::wstring& path) {
   if (const engine::IndexedEntry* outside = engine::FirstBlockOutside(index))
     listing.refusal =
         NotAnArchiveText(path, "the block of \"" + outside->path + "\" lies outside the file");
+  ReadExtensions(src, &listing);
   return listing;
 }
 
