@@ -41,18 +41,12 @@ ListedLine LineOf(const engine::IndexedEntry& e) {
 
 // Gives each line what the extension block holds for it; the block's memory goes with it.
 void ReadExtensions(kbp::ByteSource& src, ArchiveListing* listing) {
-  kbp::ExtensionTable table;
-  const kbp::ExtensionState state = table.Read(src, listing->where, listing->lines.size());
-  listing->extensionDamaged = state == kbp::ExtensionState::Damaged;
-  if (state != kbp::ExtensionState::Present) return;
-  for (size_t i = 0; i < listing->lines.size(); ++i) {
-    const kbp::EntryExtras* extras = table.For(i);
-    if (!extras) continue;
-    ListedLine& line = listing->lines[i];
-    line.extras = *extras;
-    line.realName.assign(extras->realName.data, extras->realName.size);
-    line.extras.realName = kbp::Span();
-    line.extras.linkTarget = kbp::Span();
+  std::vector<engine::LineExtras> lines;
+  listing->extensionDamaged = engine::ReadLineExtras(src, listing->where, listing->lines.size(),
+                                                     &lines) == kbp::ExtensionState::Damaged;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    listing->lines[i].extras = lines[i].extras;
+    listing->lines[i].realName = std::move(lines[i].realName);
   }
 }
 
