@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "EntryPath.h"
 #include "WindowsName.h"
 
 namespace kbp {
@@ -97,6 +98,24 @@ bool MergeRealPath(const C* index, size_t indexSize, const C* real, size_t realS
   }
   *written = n;
   return true;
+}
+
+// The path a Windows reader writes for an entry whose line has a real name: `path` holds the
+// index path (`*size` UTF-16 units, checked already) and becomes the merged one (MergeRealPath,
+// '\' between names) when the real name is sound UTF-8 of as many names and the result passes
+// the entry-path checks; otherwise it stays as it is. `scratch` holds 2 * `cap` units.
+template <class C>
+void TakeWindowsRealName(const char* real, size_t realSize, C* path, size_t* size, size_t cap,
+                         C* scratch) {
+  C* decoded = scratch;
+  C* merged = scratch + cap;
+  size_t m = 0, k = 0;
+  if (realSize == 0 || !DecodeUtf8(real, realSize, decoded, cap, &m) ||
+      !MergeRealPath<C>(path, *size, decoded, m, WindowsCanHold<C>, C('\\'), merged, cap, &k) ||
+      CheckEntryPath(merged, k) != PathProblem::None)
+    return;
+  for (size_t i = 0; i < k; ++i) path[i] = merged[i];
+  *size = k;
 }
 
 }  // namespace kbp

@@ -142,7 +142,7 @@ RunResult Drive(archiver::Run& run) {
 std::vector<archiver::CompressEntry> DroppedRows(const std::vector<std::wstring>& paths) {
   std::vector<archiver::CompressEntry> rows;
   for (const archiver::DroppedEntry& e : archiver::GatherDroppedEntries(paths).entries)
-    rows.push_back({e.caption, e.source, "", e.folder});
+    rows.push_back({e.caption, e.source, "", e.folder, e.realName});
   return rows;
 }
 

@@ -303,6 +303,12 @@ bool CompressRows::CommitHeadRow(size_t index) {
     committed.kind = CommittedRow::Folder;
     kbp::AddFolderLine(index_, row.listed.caption);
   }
+  if (committed.kind != CommittedRow::LeftOut) {
+    EntryRecords records;
+    if (settings_.extensionBlock && frontEnd_.RowRecords(index, &records))
+      AddEntryRecords(static_cast<uint32_t>(lines_), records, &extensions_);
+    ++lines_;
+  }
   frontEnd_.RowCommitted(index, committed);
   return true;
 }
@@ -311,7 +317,9 @@ bool CompressRows::FinishAfterLastRow() {
   if (!index_) index_ = std::make_unique<kbp::StringList>();
   if (settings_.appendIndex) {
     kbp::ByteBuffer tail;
-    if (kbp::Error e = kbp::BuildArchiveTail(*index_, &tail); e != kbp::Error::None) {
+    if (kbp::Error e = kbp::BuildArchiveTail(
+            *index_, settings_.extensionBlock ? &extensions_ : nullptr, &tail);
+        e != kbp::Error::None) {
       Fail(frontEnd_.IndexFailureText(e));
       return false;
     }

@@ -40,6 +40,8 @@
 #include "archive/IndexCodec.h"
 #include "archive/PieceDeflater.h"
 #include "archive/PiecePlan.h"
+#include "archive/ExtensionBlock.h"
+#include "engine/EntryRecords.h"
 #include "engine/Files.h"
 #include "engine/OrderedRun.h"
 #include "engine/PiecedFile.h"
@@ -110,6 +112,12 @@ class CompressFrontEnd {
   virtual std::string IndexFailureText(kbp::Error error) = 0;
   // The ratio field of a FILE line.
   virtual std::string RatioText(float rate);
+  // With the token, in row order, for a row that got its line (CompressSettings::extensionBlock):
+  // what the extension block keeps of it. False: nothing.
+  virtual bool RowRecords(size_t row, EntryRecords* records) {
+    (void)row, (void)records;
+    return false;
+  }
   // With the token, in row order.
   virtual void RowCommitted(size_t row, const CommittedRow& committed) = 0;
   // With the token, after the index and the trailer: the front end's own finish (may throw).
@@ -133,6 +141,8 @@ struct CompressSettings {
   // core's pieces alone take.
   size_t piecesPerWorker = 6;
   bool appendIndex = true;  // the index block and the trailer after the last row
+  // With appendIndex: the extension block (CompressFrontEnd::RowRecords) in front of the index.
+  bool extensionBlock = false;
   kbp::PieceLayout layout;
 };
 
@@ -204,6 +214,8 @@ class CompressRows : public OrderedRun {
   std::vector<std::shared_ptr<PiecedFile>> pieced_;     // published, under the lock
   int64_t archiveEnd_ = 0;                              // with the token
   std::unique_ptr<kbp::StringList> index_;              // with the token
+  size_t lines_ = 0;                                    // with the token
+  kbp::ExtensionWriter extensions_;                     // with the token
 };
 
 }  // namespace engine

@@ -80,4 +80,23 @@ const IndexedEntry* FirstBlockOutside(const IndexListing& listing) {
   return nullptr;
 }
 
+kbp::ExtensionState ReadLineExtras(kbp::ByteSource& source, const kbp::IndexLocation& where,
+                                   size_t lines, std::vector<LineExtras>* out) {
+  out->assign(lines, LineExtras());
+  kbp::ExtensionTable table;
+  const kbp::ExtensionState state = table.Read(source, where, lines);
+  if (state != kbp::ExtensionState::Present) return state;
+  for (size_t i = 0; i < lines; ++i) {
+    const kbp::EntryExtras* extras = table.For(i);
+    if (!extras) continue;
+    LineExtras& line = (*out)[i];
+    line.extras = *extras;
+    line.realName.assign(extras->realName.data, extras->realName.size);
+    line.linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
+    line.extras.realName = kbp::Span();
+    line.extras.linkTarget = kbp::Span();
+  }
+  return state;
+}
+
 }  // namespace engine

@@ -10,6 +10,7 @@
 
 #include "archive/ByteSource.h"
 #include "archive/Error.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
 
 namespace engine {
@@ -45,5 +46,17 @@ kbp::Error ReadIndexListing(kbp::ByteSource& source, Layouts layouts, IndexListi
 
 // The first file entry whose block lies outside the archive, or nullptr.
 const IndexedEntry* FirstBlockOutside(const IndexListing& listing);
+
+// What the extension block holds for one index line, kept once the block's memory is gone.
+struct LineExtras {
+  kbp::EntryExtras extras;  // its spans unused
+  std::string realName;     // UTF-8, '/' between names; empty when none
+  std::string linkTarget;   // empty when none
+};
+// Reads the extension block of the archive at `where` (`lines` index lines) into one LineExtras
+// per line (each empty where the block has nothing for it, all of them where it is absent or
+// damaged).
+kbp::ExtensionState ReadLineExtras(kbp::ByteSource& source, const kbp::IndexLocation& where,
+                                   size_t lines, std::vector<LineExtras>* out);
 
 }  // namespace engine

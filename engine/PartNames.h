@@ -21,5 +21,9 @@ enum class NameCase {
 // sorted and holds each path once.
 std::vector<std::string> PartNamePaths(const std::vector<std::string>& captions,
                                        NameCase nameCase);
+// The same for UTF-16 paths (the names an entry is written to, a real name from the extension
+// block among them), where no unit of a longer character is ever '.', '\' or '/' either.
+std::vector<std::u16string> PartNamePaths(const std::vector<std::u16string>& paths,
+                                          NameCase nameCase);
 
 }  // namespace engine

@@ -25,27 +25,18 @@ int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntr
 
 // Gives each entry what the extension block holds for its line; the block's memory goes with it.
 void ReadExtensions(kbp::ByteSource& source, OpenedArchive* archive, Console& console) {
-  kbp::ExtensionTable table;
-  switch (table.Read(source, archive->where, archive->entries.size())) {
-    case kbp::ExtensionState::Absent:
-      return;
-    case kbp::ExtensionState::Damaged:
-      console.Warn(archive->name +
-                   ": the extension block is damaged: dates, attributes, real names and links "
-                   "are not restored");
-      return;
-    case kbp::ExtensionState::Present:
-      break;
-  }
-  for (size_t i = 0; i < archive->entries.size(); ++i) {
-    const kbp::EntryExtras* extras = table.For(i);
-    if (!extras) continue;
+  std::vector<engine::LineExtras> lines;
+  const kbp::ExtensionState state =
+      engine::ReadLineExtras(source, archive->where, archive->entries.size(), &lines);
+  if (state == kbp::ExtensionState::Damaged)
+    console.Warn(archive->name +
+                 ": the extension block is damaged: dates, attributes, real names and links "
+                 "are not restored");
+  for (size_t i = 0; i < lines.size(); ++i) {
     ListedEntry& entry = archive->entries[i];
-    entry.extras = *extras;
-    entry.realName.assign(extras->realName.data, extras->realName.size);
-    entry.linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
-    entry.extras.realName = kbp::Span();
-    entry.extras.linkTarget = kbp::Span();
+    entry.extras = lines[i].extras;
+    entry.realName = std::move(lines[i].realName);
+    entry.linkTarget = std::move(lines[i].linkTarget);
   }
 }
 

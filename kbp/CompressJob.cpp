@@ -60,8 +60,8 @@ class Job : public engine::CompressFrontEnd {
     s.maxAhead = limits.maxRowsAhead;
     s.aheadMemory = static_cast<size_t>(std::max<int64_t>(limits.heldBudget, 0));
     s.spillMemory = std::min(s.spillMemory, s.aheadMemory);
-    // The index and the trailer are written by the command, after the blocks.
-    s.appendIndex = false;
+    // The extension block, the index and the trailer after the last row.
+    s.extensionBlock = true;
     return s;
   }
   static std::vector<engine::CompressRow> Listed(const std::vector<GatheredEntry>& entries) {
@@ -151,6 +151,28 @@ class Job : public engine::CompressFrontEnd {
     } catch (...) {
     }
     return fallback;
+  }
+  // What Windows would mark a file with: read-only where its owner may not write it, hidden
+  // where its name begins with a dot, archive for a file.
+  static uint32_t WindowsAttributes(const GatheredEntry& entry) {
+    uint32_t attributes = entry.folder ? 0 : kbp::kAttributeArchive;
+    if (!(entry.stamp.mode & 0200) && !entry.link) attributes |= kbp::kAttributeReadOnly;
+    if (!entry.names.empty() && entry.names.back()[0] == '.') attributes |= kbp::kAttributeHidden;
+    return attributes;
+  }
+  // Time, attributes and mode as gathered, the real name where the index holds a substitute,
+  // the target of a link.
+  bool RowRecords(size_t row, engine::EntryRecords* records) override {
+    const GatheredEntry& entry = entries_[row];
+    records->stamped = entry.stamped;
+    records->time = entry.stamp.time;
+    records->attributes = WindowsAttributes(entry);
+    records->hasMode = true;
+    records->mode = entry.stamp.mode;
+    records->realName = RealNameRecord(entry);
+    records->link = entry.link;
+    records->linkTarget = entry.linkTarget;
+    return true;
   }
   // In row order: the rows that got a line, in the order of their lines.
   void RowCommitted(size_t row, const engine::CommittedRow& committed) override {

@@ -24,7 +24,7 @@ namespace kbptool {
 struct CompressResult {
   std::unique_ptr<kbp::StringList> lines;  // the index lines, in row order
   std::vector<size_t> lineRows;            // the entry (row) of each line
-  int64_t bodySize = 0;                    // the bytes of entry blocks written
+  int64_t bodySize = 0;                    // the bytes written: blocks, then the tail
 };
 
 struct CompressLimits {
@@ -33,7 +33,9 @@ struct CompressLimits {
 };
 
 // Compresses into `archiveFd` (empty, written from its start; `archiveName` is how messages name
-// it); `spillFolder` is where temporary files may go. False when the run ended early (fatal, out
+// it): the entry blocks, then the extension block (time, attributes and mode of every entry, real
+// names, link targets), the index block and the trailer; `spillFolder` is where temporary files
+// may go. False when the run ended early (fatal, out
 // of memory, interrupted), the reason on the console.
 bool RunCompressJob(const std::vector<GatheredEntry>& entries, int archiveFd,
                     const std::string& archiveName, const std::string& spillFolder,

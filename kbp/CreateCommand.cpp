@@ -8,9 +8,6 @@
 #include "CompressJob.h"
 #include "Gathering.h"
 #include "OutputFile.h"
-#include "archive/ArchiveTail.h"
-#include "archive/ByteBuffer.h"
-#include "archive/ExtensionBlock.h"
 
 namespace kbptool {
 
@@ -21,32 +18,6 @@ struct CreateOptions {
   std::vector<std::string> paths;
   GatherOptions gather;
 };
-
-// What Windows would mark a file with: read-only where its owner may not write it, hidden
-// where its name begins with a dot, archive for a file.
-uint32_t WindowsAttributes(const GatheredEntry& entry) {
-  uint32_t attributes = entry.folder ? 0 : kbp::kAttributeArchive;
-  if (!(entry.stamp.mode & 0200) && !entry.link) attributes |= kbp::kAttributeReadOnly;
-  if (!entry.names.empty() && entry.names.back()[0] == '.') attributes |= kbp::kAttributeHidden;
-  return attributes;
-}
-
-// The extension block's records of every line: time and attributes always, the real name
-// where the index holds a substitute, the target of a link.
-void AddRecords(const std::vector<GatheredEntry>& entries, const CompressResult& result,
-                kbp::ExtensionWriter* records) {
-  for (size_t line = 0; line < result.lineRows.size(); ++line) {
-    const GatheredEntry& entry = entries[result.lineRows[line]];
-    const uint32_t at = static_cast<uint32_t>(line);
-    if (entry.stamped) {
-      records->AddTime(at, entry.stamp.time);
-      records->AddAttributes(at, WindowsAttributes(entry), entry.stamp.mode);
-    }
-    const std::string real = RealNameRecord(entry);
-    if (!real.empty()) records->AddRealName(at, real.data(), real.size());
-    if (entry.link) records->AddLinkTarget(at, entry.linkTarget.data(), entry.linkTarget.size());
-  }
-}
 
 int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
@@ -73,17 +44,6 @@ int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
   if (!RunCompressJob(entries, out.fd(), o.archive, out.folder(), WorkerCount(g), console,
                       &result))
     return console.exitCode();
-  kbp::ExtensionWriter records;
-  AddRecords(entries, result, &records);
-  kbp::ByteBuffer tail;
-  if (kbp::BuildArchiveTail(*result.lines, &records, &tail) != kbp::Error::None) {
-    console.Fail(kExitNoMemory, "out of memory");
-    return console.exitCode();
-  }
-  if (!posix::WriteAll(out.fd(), tail.data(), tail.size())) {
-    console.Fatal(o.archive + ": " + std::strerror(errno));
-    return console.exitCode();
-  }
   if (int e = out.Commit()) console.Fatal(o.archive + ": " + std::strerror(e));
   return console.exitCode();
 }

@@ -52,16 +52,9 @@ bool TargetPath(StubRun& run, kbp::Span path, const kbp::EntryExtras* extras, Pa
   // The real name, where it is sound and Windows can hold its names; the index's name for each
   // one it cannot.
   if (extras && !extras->realName.empty()) {
-    wchar_t real[win::kMaxPathLength + 1], merged[win::kMaxPathLength + 1];
-    size_t m = 0, k = 0;
-    if (kbp::DecodeUtf8(extras->realName.data, extras->realName.size, real, win::kMaxPathLength,
-                        &m) &&
-        kbp::MergeRealPath<wchar_t>(name, n, real, m, kbp::WindowsCanHold<wchar_t>, L'\\',
-                                    merged, win::kMaxPathLength, &k) &&
-        kbp::CheckEntryPath(merged, k) == kbp::PathProblem::None) {
-      for (size_t i = 0; i < k; ++i) name[i] = merged[i];
-      n = k;
-    }
+    wchar_t scratch[2 * (win::kMaxPathLength + 1)];
+    kbp::TakeWindowsRealName(extras->realName.data, extras->realName.size, name, &n,
+                             win::kMaxPathLength, scratch);
   }
   for (size_t i = 0; i < n; ++i)
     if (name[i] == L'/') name[i] = L'\\';

@@ -25,6 +25,8 @@ bool ToCp949(const wchar_t* wide, size_t n, char* out, size_t cap, size_t* writt
 bool FromCp949(const char* bytes, size_t n, wchar_t* out, size_t cap, size_t* written);
 
 bool ToCp949(std::wstring_view wide, std::string* out);
+// Whether one character (a code point) has an exact code page 949 form.
+bool HasExactCp949Form(char32_t c);
 bool FromCp949(std::string_view bytes, std::wstring* out);
 
 // A code page 949 path (the tests' and a few callers' form) as UTF-16 for the wide calls,

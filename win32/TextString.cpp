@@ -25,6 +25,22 @@ bool ToCp949(std::wstring_view wide, std::string* out) {
   return true;
 }
 
+bool HasExactCp949Form(char32_t c) {
+  if (c < 0x80) return true;
+  wchar_t units[2];
+  size_t n = 1;
+  if (c < 0x10000) {
+    units[0] = static_cast<wchar_t>(c);
+  } else {
+    units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    n = 2;
+  }
+  char out[8];
+  size_t written = 0;
+  return ToCp949(units, n, out, sizeof out, &written);
+}
+
 bool FromCp949(std::string_view bytes, std::wstring* out) {
   out->clear();
   if (bytes.empty()) return true;

@@ -39,6 +39,17 @@ ListedLine LineOf(const engine::IndexedEntry& e) {
   return line;
 }
 
+// Gives each line what the extension block holds for it; the block's memory goes with it.
+void ReadExtensions(kbp::ByteSource& src, ArchiveListing* listing) {
+  std::vector<engine::LineExtras> lines;
+  listing->extensionDamaged = engine::ReadLineExtras(src, listing->where, listing->lines.size(),
+                                                     &lines) == kbp::ExtensionState::Damaged;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    listing->lines[i].extras = lines[i].extras;
+    listing->lines[i].realName = std::move(lines[i].realName);
+  }
+}
+
 }  // namespace
 
 ArchiveListing ListArchive(const std::wstring& path) {
@@ -66,6 +77,7 @@ ArchiveListing ListArchive(const std::wstring& path) {
   if (const engine::IndexedEntry* outside = engine::FirstBlockOutside(index))
     listing.refusal =
         NotAnArchiveText(path, "the block of \"" + outside->path + "\" lies outside the file");
+  ReadExtensions(src, &listing);
   return listing;
 }
 

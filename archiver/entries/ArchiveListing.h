@@ -1,12 +1,14 @@
 // The rows of an archive: its index read within the bound both programs keep, every line judged
-// by the one line parser, every file's block checked against the file. The entries themselves
-// are read later, by an extraction's workers.
+// by the one line parser, every file's block checked against the file, and what the extension
+// block holds for each line (its real name, time and attributes) where the archive has one. The
+// entries themselves are read later, by an extraction's workers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
 
 namespace archiver {
@@ -19,6 +21,8 @@ struct ListedLine {
   int64_t offset = 0, size = 0, stored = 0;
   std::string offsetText;  // the offset and stored size as the line gives them
   std::string storedText;
+  std::string realName;     // from the extension block: UTF-8, '/' between names; or empty
+  kbp::EntryExtras extras;  // from the extension block (its spans unused)
 };
 
 struct ArchiveListing {
@@ -28,6 +32,9 @@ struct ArchiveListing {
   // Empty, or why the archive cannot be extracted: a refused line, or a block outside the file.
   // The lines so far are listed all the same.
   std::string refusal;
+  // The archive has an extension block that fails its checks: it is not used, and the entries
+  // are extracted under their index names.
+  bool extensionDamaged = false;
 };
 
 // Lists the archive at `path`; throws AppError when it cannot be opened or holds no index that

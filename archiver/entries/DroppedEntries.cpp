@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "archive/SubstituteNames.h"
 #include "archiver/text/ErrorText.h"
 #include "archiver/entries/FindAllFiles.h"
 #include "engine/FolderWalk.h"
@@ -38,13 +39,47 @@ class Gathering : private engine::WalkVisitor<std::wstring> {
     engine::WalkFolder<std::wstring>(lister, path, std::string(), engine::WalkOptions(), *this);
   }
 
-  DroppedEntries result;
+  // Gives every entry its caption once the whole drop is known, so that a substitute never
+  // takes a name that another entry of the drop holds as it is.
+  DroppedEntries Finish() {
+    kbp::IndexNames index(kbp::NameSource::Windows, win::HasExactCp949Form);
+    for (const Pending& p : pending_) index.Add(p.names);
+    for (Pending& p : pending_) {
+      const std::u16string path = index.IndexPath(p.names);
+      std::string& caption = p.entry.caption;
+      if (!win::ToCp949(std::wstring(path.begin(), path.end()), &caption) || !Storable(caption)) {
+        LeaveOut(p.entry.source);
+        continue;
+      }
+      std::u16string real;
+      for (const std::u16string& name : p.names) real += (real.empty() ? u"" : u"/") + name;
+      std::u16string indexed = path;
+      for (char16_t& c : indexed)
+        if (c == u'\\') c = u'/';
+      if (indexed != real) p.entry.realName = kbp::Utf16ToUtf8(real);
+      result.entries.push_back(std::move(p.entry));
+    }
+    pending_.clear();
+    return std::move(result);
+  }
 
  private:
+  struct Pending {
+    DroppedEntry entry;
+    std::vector<std::u16string> names;  // the real path's names below the drop's folder
+  };
+
+  // No index line can carry a '|' or a control character.
+  static bool Storable(const std::string& caption) {
+    for (char c : caption)
+      if (c == '|' || static_cast<unsigned char>(c) < 32) return false;
+    return true;
+  }
+
   void Item(const engine::WalkedItem<std::wstring>& item, const std::string&) override {
     Add(item.path, baseLength_, /*fromScan=*/true);
   }
-  // A folder whose name cannot be stored is left out, and so is each item below it, one by one.
+  // A folder is a row of its own; the walker goes on with its contents.
   bool Folder(const engine::WalkedItem<std::wstring>& item, const std::string&,
               std::string*) override {
     Add(item.path, baseLength_, /*fromScan=*/true);
@@ -53,11 +88,17 @@ class Gathering : private engine::WalkVisitor<std::wstring> {
   void Unreadable(const std::wstring&, uint32_t) override {}  // a folder that lists nothing
 
   void Add(const std::wstring& path, size_t baseLength, bool fromScan) {
-    DroppedEntry entry;
+    Pending p;
+    DroppedEntry& entry = p.entry;
     entry.source = path;
-    if (!CaptionOf(path, baseLength, &entry.caption)) {
-      LeaveOut(path);
-      return;
+    const std::wstring relative =
+        baseLength <= path.size() ? path.substr(baseLength) : std::wstring();
+    for (size_t start = 0;;) {
+      const size_t end = relative.find(L'\\', start);
+      const std::wstring name = relative.substr(start, end == std::wstring::npos ? end : end - start);
+      p.names.emplace_back(name.begin(), name.end());
+      if (end == std::wstring::npos) break;
+      start = end + 1;
     }
     if (win::IsFile(path.c_str())) {
       win::File file = win::File::OpenRead(path.c_str(), win::File::Share::All);
@@ -74,7 +115,7 @@ class Gathering : private engine::WalkVisitor<std::wstring> {
     } else {
       entry.folder = true;
     }
-    result.entries.push_back(std::move(entry));
+    pending_.push_back(std::move(p));
   }
 
   void LeaveOut(const std::wstring& path) {
@@ -82,22 +123,16 @@ class Gathering : private engine::WalkVisitor<std::wstring> {
   }
 
   size_t baseLength_ = 0;
+  DroppedEntries result;
+  std::vector<Pending> pending_;  // in archive order
 };
 
 }  // namespace
 
-bool CaptionOf(const std::wstring& path, size_t baseLength, std::string* caption) {
-  std::wstring relative = baseLength <= path.size() ? path.substr(baseLength) : std::wstring();
-  if (!win::ToCp949(relative, caption)) return false;
-  for (char c : *caption)
-    if (c == '|' || static_cast<unsigned char>(c) < 32) return false;
-  return true;
-}
-
 DroppedEntries GatherDroppedEntries(const std::vector<std::wstring>& paths) {
   Gathering gathering;
   for (const std::wstring& path : paths) gathering.AddDropped(path);
-  return std::move(gathering.result);
+  return gathering.Finish();
 }
 
 }  // namespace archiver

@@ -3,10 +3,13 @@
 // archive.
 //
 // A caption is the entry's path relative to the folder that holds the dropped item, in code
-// page 949 as the index stores it. An item whose caption has no exact form there (a won sign, a
-// broken bar, an emoji, a Thai name: none may turn into a look-alike on the way), or that is
-// neither a file nor a folder (a pipe, a device, a dangling link found by the scan), is left
-// out, and the drop says so once.
+// page 949 as the index stores it. A name with a character that has no exact form there (a won
+// sign, a broken bar, an emoji, a Thai name: none may turn into a look-alike on the way) is
+// stored under a substitute (archive/SubstituteNames.h: '_' for each such character, " (2)"
+// where two substitutes meet in a folder of the drop), its real path kept for the extension
+// block. An item that is neither a file nor a folder (a pipe, a device, a dangling link found by
+// the scan), or whose caption no rule can store (none is known), is left out, and the drop says
+// so once.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,8 @@
 namespace archiver {
 
 struct DroppedEntry {
-  std::string caption;  // the index path, code page 949
+  std::string caption;   // the index path, code page 949
+  std::string realName;  // where the caption is a substitute: the real path, UTF-8 with '/'
   std::wstring source;  // the full path on disk
   bool folder = false;  // a folder row ("-"); also a dropped path that names nothing
   int64_t size = 0;     // the file's size; 0 for a folder
@@ -36,9 +40,5 @@ struct DroppedEntries {
 // over, dropped or found.
 DroppedEntries GatherDroppedEntries(const std::vector<std::wstring>& paths);
 
-// The caption of `path` below a folder part of `baseLength` characters, in code page 949; false
-// when it has no exact form there, or holds a '|' or a control character, which no index line
-// can carry.
-bool CaptionOf(const std::wstring& path, size_t baseLength, std::string* caption);
 
 }  // namespace archiver

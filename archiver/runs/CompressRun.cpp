@@ -7,6 +7,7 @@
 #include "archiver/text/FormatByteSize.h"
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
+#include "win32/FileStamp.h"
 #include "win32/LastError.h"
 #include "win32/LongPath.h"
 #include "win32/Paths.h"
@@ -24,6 +25,7 @@ std::vector<engine::CompressRow> Listed(const std::vector<CompressEntry>& entrie
 engine::CompressSettings EngineSettings(const CompressSettings& s) {
   engine::CompressSettings settings;
   settings.workers = s.workers;
+  settings.extensionBlock = true;
   return settings;
 }
 
@@ -39,7 +41,7 @@ CompressRun::CompressRun(CompressSettings settings, std::vector<CompressEntry> e
     DWORD e = win::LastErrorOr(ERROR_WRITE_FAULT);
     throw AppError(CannotCreateText(settings_.archivePath, e));
   }
-  for (CompressEntry& e : entries) entries_.push_back(std::make_unique<CompressEntry>(std::move(e)));
+  for (CompressEntry& e : entries) entries_.push_back(std::make_unique<Row>(std::move(e)));
 }
 
 CompressRun::~CompressRun() = default;
@@ -47,19 +49,19 @@ CompressRun::~CompressRun() = default;
 bool CompressRun::Add(std::vector<CompressEntry> entries) {
   std::vector<engine::CompressRow> rows = Listed(entries);
   return rows_.Add(std::move(rows), [&] {
-    for (CompressEntry& e : entries)
-      entries_.push_back(std::make_unique<CompressEntry>(std::move(e)));
+    for (CompressEntry& e : entries) entries_.push_back(std::make_unique<Row>(std::move(e)));
   });
 }
 
-const CompressEntry& CompressRun::EntryAt(size_t row) {
+CompressRun::Row& CompressRun::RowAt(size_t row) {
   // Rows may be added meanwhile, which moves the pointers, not the entries.
   std::unique_lock<std::mutex> hold = rows_.RowsLock();
   return *entries_[row];
 }
 
 CompressRun::Opened CompressRun::OpenRow(size_t row) {
-  const std::wstring& source = EntryAt(row).source;
+  Row& listed = RowAt(row);
+  const std::wstring& source = listed.entry.source;
   Opened opened;
   // Others may read the file meanwhile, but not write it. A file that has gone since it was
   // listed (or become a folder) cannot be opened, and is left out like any unreadable file.
@@ -74,6 +76,14 @@ CompressRun::Opened CompressRun::OpenRow(size_t row) {
     DWORD e = win::LastErrorOr(ERROR_READ_FAULT);
     opened.leftOut = CannotReadText(source, e);
     return opened;
+  }
+  // The time and attributes of the bytes that are read, whatever happens to the file later.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(file.handle(), &info)) {
+    listed.stamped = true;
+    listed.time = uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                  info.ftLastWriteTime.dwLowDateTime;
+    listed.attributes = info.dwFileAttributes;
   }
   IoCheck readCheck;
   if (settings_.readCheck) {
@@ -121,6 +131,21 @@ std::string CompressRun::IndexFailureText(kbp::Error error) {
 std::string CompressRun::RatioText(float rate) { return FormatRatio(rate); }
 
 std::string CompressRun::ExceptionText(const std::string&) { return CurrentExceptionText(); }
+
+bool CompressRun::RowRecords(size_t row, engine::EntryRecords* records) {
+  Row& r = RowAt(row);
+  records->realName = r.entry.realName;
+  if (r.entry.folder) {
+    DWORD attributes = 0;
+    records->stamped = win::ReadStamp(r.entry.source.c_str(), &records->time, &attributes);
+    records->attributes = attributes;
+  } else {
+    records->stamped = r.stamped;
+    records->time = r.time;
+    records->attributes = r.attributes;
+  }
+  return true;
+}
 
 void CompressRun::RowCommitted(size_t row, const engine::CommittedRow& committed) {
   switch (committed.kind) {

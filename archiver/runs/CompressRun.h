@@ -2,7 +2,10 @@
 // order on every worker, large files shared in pieces, spills, the index and the trailer) with
 // the archiver's front end: the files through win32/, the texts of the rows and the boxes to the
 // window's inbox, the gauge following the head row, and the self-extractor when one was asked
-// for. Memory and the limits are the engine's defaults (CompressSettings).
+// for. Memory and the limits are the engine's defaults (CompressSettings). The archive always
+// has the extension block: each entry's time and attributes (a file's read from the handle its
+// bytes are read through, a folder's when its line is recorded) and its real name where the
+// caption is a substitute.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +32,7 @@ struct CompressEntry {
   // disk by the time its turn comes. A row listed as a file whose source can then no longer be
   // opened as a file is a file that could not be compressed, never a folder line.
   bool folder = false;
+  std::string realName;  // where the caption is a substitute: the real path, UTF-8 with '/'
 };
 
 struct CompressSettings {
@@ -59,8 +63,19 @@ class CompressRun : public Run, private engine::CompressFrontEnd {
   int64_t ArchiveBytes() const { return rows_.ArchiveBytes(); }
 
  private:
+  // A row: its entry, and the time and attributes of its file as it was opened (written by the
+  // row's worker, read with the token after the row is done).
+  struct Row {
+    explicit Row(CompressEntry e) : entry(std::move(e)) {}
+    CompressEntry entry;
+    bool stamped = false;
+    uint64_t time = 0;
+    uint32_t attributes = 0;
+  };
+
   engine::OrderedRun& Engine() override { return rows_; }
-  const CompressEntry& EntryAt(size_t row);
+  Row& RowAt(size_t row);
+  const CompressEntry& EntryAt(size_t row) { return RowAt(row).entry; }
 
   Opened OpenRow(size_t row) override;
   std::unique_ptr<engine::ScratchFile> MakeScratch(size_t row, engine::SystemCode* error) override;
@@ -71,6 +86,7 @@ class CompressRun : public Run, private engine::CompressFrontEnd {
   Verdict DeflateFailed(size_t row, kbp::Error error) override;
   std::string IndexFailureText(kbp::Error error) override;
   std::string RatioText(float rate) override;
+  bool RowRecords(size_t row, engine::EntryRecords* records) override;
   void RowCommitted(size_t row, const engine::CommittedRow& committed) override;
   bool ArchiveWritten() override;
   void Ended(const engine::CompressEnding& ending) override;
@@ -80,7 +96,7 @@ class CompressRun : public Run, private engine::CompressFrontEnd {
   std::wstring folder_;  // of the archive, with its trailing backslash
   win::File archive_;
   ArchiveHandle archiveFile_;
-  std::vector<std::unique_ptr<CompressEntry>> entries_;  // grows under the rows' lock
+  std::vector<std::unique_ptr<Row>> entries_;  // grows under the rows' lock
   size_t leftOut_ = 0;  // files that could not be compressed; with the token
   engine::CompressRows rows_;  // last: it goes first, its workers joined
 };

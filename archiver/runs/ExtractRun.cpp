@@ -1,5 +1,6 @@
 #include "archiver/runs/ExtractRun.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "archiver/runs/ReservedPartNames.h"
@@ -7,7 +8,9 @@
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
 #include "archive/EntryPath.h"
+#include "archive/RealName.h"
 #include "win32/File.h"
+#include "win32/FileStamp.h"
 #include "win32/LastError.h"
 #include "win32/LongPath.h"
 #include "win32/Paths.h"
@@ -16,10 +19,42 @@
 
 namespace archiver {
 
+namespace {
+
+// The path an entry is written to below the extraction folder: its index path decoded strictly
+// and checked in its UTF-16 form, then, where the extension block gives a real name, that one
+// name by name where Windows can hold it. False for an index path that may not be written.
+bool WrittenPath(const ExtractEntry& e, std::wstring* path) {
+  if (!win::FromCp949(e.caption, path) || path->empty() ||
+      kbp::CheckEntryPath(path->data(), path->size()) != kbp::PathProblem::None)
+    return false;
+  if (!e.realName.empty()) {
+    const size_t cap = win::kMaxPathLength;
+    std::vector<wchar_t> merged(cap + 1), scratch(2 * cap);
+    size_t n = path->size();
+    if (n <= cap) {
+      std::copy(path->begin(), path->end(), merged.begin());
+      kbp::TakeWindowsRealName(e.realName.data(), e.realName.size(), merged.data(), &n, cap,
+                               scratch.data());
+      path->assign(merged.data(), n);
+    }
+  }
+  // '/' separates components as '\' does; the folders are made at '\' alone.
+  for (wchar_t& c : *path)
+    if (c == L'/') c = L'\\';
+  return true;
+}
+
+}  // namespace
+
 struct ExtractRun::Row {
   Row(ExtractEntry e, size_t i) : entry(std::move(e)), index(i) {}
   ExtractEntry entry;
   size_t index;
+  // The path written below the extraction folder ('\' between names), when the entry's path
+  // passed the checks (`sound`).
+  std::wstring path;
+  bool sound = false;
   enum Outcome {
     Written,        // the file waits in `writer` to be committed
     FolderMade,
@@ -91,14 +126,18 @@ ExtractRun::ExtractRun(ExtractSettings settings, std::vector<ExtractEntry> entri
     : settings_(std::move(settings)),
       rows_(*this, entries.size(), kMaxWaiting, settings_.workers) {
   shownFolder_ = ShownPath(settings_.extractFolder);
-  std::vector<std::string> captions;
-  for (const ExtractEntry& e : entries) captions.push_back(e.caption);
-  partNames_ = std::make_unique<ReservedPartNames>(settings_.extractFolder, captions);
-  for (size_t i = 0; i < entries.size(); ++i)
+  std::vector<std::wstring> paths;
+  for (size_t i = 0; i < entries.size(); ++i) {
     rows_list_.push_back(std::make_unique<Row>(std::move(entries[i]), i));
+    Row& row = *rows_list_.back();
+    row.sound = WrittenPath(row.entry, &row.path);
+    if (row.sound) paths.push_back(row.path);
+  }
+  partNames_ = std::make_unique<ReservedPartNames>(settings_.extractFolder, paths);
 }
 
 ExtractRun::~ExtractRun() = default;
+
 
 std::string ExtractRun::ShownTarget(const Row& row) const {
   return shownFolder_ + row.entry.caption;
@@ -118,16 +157,10 @@ std::string ExtractRun::ExceptionText(const std::string&) { return CurrentExcept
 
 void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReader& archive) {
   const ExtractEntry& e = row.entry;
-  // The path is decoded strictly and checked in its UTF-16 form; nothing is read or created for
-  // one that would leave the extraction folder, or that is too long to be written.
-  std::wstring path;
-  bool sound = win::FromCp949(e.caption, &path) && !path.empty() &&
-               kbp::CheckEntryPath(path.data(), path.size()) == kbp::PathProblem::None;
-  // '/' separates components as '\' does; the folders are made at '\' alone.
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  std::wstring target = settings_.extractFolder + path;
-  if (!sound || target.size() > win::kMaxPathLength) {
+  // Nothing is read or created for a path that would leave the extraction folder, or that is
+  // too long to be written.
+  const std::wstring target = settings_.extractFolder + row.path;
+  if (!row.sound || target.size() > win::kMaxPathLength) {
     row.outcome = Row::Refused;
     row.message = ShownTarget(row) + "\r\n" + kTextFolderNotCreated;
     return;
@@ -167,6 +200,8 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReade
                         e.offset, e.size, e.stored};
   kbp::Error error = kbp::InflateEntryTo(inflater, archive, settings_.where, entry, sink, &observer);
   if (error == kbp::Error::None) {
+    // The time once the bytes are whole, before the file takes its name.
+    if (e.extras.hasTime) row.writer->SetTime(e.extras.time);
     row.outcome = Row::Written;
     return;
   }
@@ -196,6 +231,10 @@ bool ExtractRun::CommitRow(size_t index) {
         row.outcome = Row::NotWritten;
         row.message = CannotCreateText(ShownTarget(row), error);
       } else {
+        // The attributes once the file has its name: read-only after the time.
+        if (row.entry.extras.hasAttributes)
+          win::SetKeptAttributes((settings_.extractFolder + row.path).c_str(),
+                                 row.entry.extras.attributes);
         Inbox().SetGauge(100);
       }
       row.writer.reset();
@@ -219,12 +258,33 @@ bool ExtractRun::CommitRow(size_t index) {
   return true;
 }
 
+void ExtractRun::StampFolders(size_t committed) {
+  std::vector<const Row*> folders;
+  for (size_t i = 0; i < committed && i < rows_list_.size(); ++i) {
+    const Row& row = *rows_list_[i];
+    if (row.outcome == Row::FolderMade &&
+        (row.entry.extras.hasTime || row.entry.extras.hasAttributes))
+      folders.push_back(&row);
+  }
+  // Deepest first: setting a folder's time comes after everything inside it.
+  auto depth = [](const Row* r) { return std::count(r->path.begin(), r->path.end(), L'\\'); };
+  std::stable_sort(folders.begin(), folders.end(),
+                   [&](const Row* a, const Row* b) { return depth(a) > depth(b); });
+  for (const Row* row : folders) {
+    const std::wstring target = settings_.extractFolder + row->path;
+    if (row->entry.extras.hasTime) win::SetTime(target.c_str(), row->entry.extras.time);
+    if (row->entry.extras.hasAttributes)
+      win::SetKeptAttributes(target.c_str(), row->entry.extras.attributes);
+  }
+}
+
 void ExtractRun::Ended(const engine::ExtractEnding& ending) {
   // Entries not committed are removed with their writers.
   size_t cancelledRow = ending.head;
   int64_t produced =
       cancelledRow < rows_list_.size() ? rows_list_[cancelledRow]->produced.load() : 0;
   for (auto& row : rows_list_) row->writer.reset();
+  StampFolders(ending.head);
   if (Silent()) return;
   if (ending.kind == engine::ExtractEnding::Failed) {
     Put({RunEvent::Error, 0, 0, WithFullStop(ending.failure)});

@@ -13,6 +13,13 @@
 // which workers wait before claiming another row. The claiming, the head, the token and the
 // limits are the engine's (engine/ExtractRows.h); this run says how to extract a row and how to
 // commit it.
+//
+// Where the archive has an extension block, an entry is written under its real name where
+// Windows can hold it (name by name, the index's substitute elsewhere; the real path passes the
+// same checks as an index path or is not used), a file gets its time once its bytes are whole
+// (before it takes its name) and its attributes (read-only, hidden, system, archive) once it has
+// its name, and each folder made gets its time and attributes after the run's last row, deepest
+// first, when nothing more is written into it.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "archiver/runs/Run.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
 #include "engine/ExtractRows.h"
 
@@ -35,6 +43,10 @@ struct ExtractEntry {
   std::string caption;  // code page 949: the entry's path in the archive
   bool folder = false;
   int64_t offset = 0, size = 0, stored = 0;
+  // From the extension block: the real path (UTF-8, '/' between names; empty when none), and
+  // the time and attributes (its spans unused).
+  std::string realName;
+  kbp::EntryExtras extras;
 };
 
 struct ExtractSettings {
@@ -71,6 +83,8 @@ class ExtractRun : public Run, private engine::ExtractFrontEnd {
   std::string ExceptionText(const std::string& fallback) override;
   // The path of a row as the boxes show it: the extraction folder and the entry's path.
   std::string ShownTarget(const Row& row) const;
+  // After the last row: the time and attributes of each folder made by the rows committed.
+  void StampFolders(size_t committed);
 
   ExtractSettings settings_;
   std::string shownFolder_;  // the extraction folder in code page 949

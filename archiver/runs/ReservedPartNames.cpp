@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "engine/PartNames.h"
-#include "win32/Text.h"
 
 namespace archiver {
 
@@ -20,11 +19,11 @@ std::wstring Folded(std::wstring s) {
 }  // namespace
 
 ReservedPartNames::ReservedPartNames(const std::wstring& folder,
-                                     const std::vector<std::string>& captions) {
-  for (const std::string& path : engine::PartNamePaths(captions, engine::NameCase::Ignored)) {
-    std::wstring wide;
-    if (win::FromCp949(path, &wide)) folded_.push_back(Folded(folder + wide));
-  }
+                                     const std::vector<std::wstring>& paths) {
+  std::vector<std::u16string> units;
+  for (const std::wstring& path : paths) units.emplace_back(path.begin(), path.end());
+  for (const std::u16string& path : engine::PartNamePaths(units, engine::NameCase::Ignored))
+    folded_.push_back(Folded(folder + std::wstring(path.begin(), path.end())));
   std::sort(folded_.begin(), folded_.end());
 }
 

@@ -13,10 +13,11 @@ namespace archiver {
 
 class ReservedPartNames {
  public:
-  // `folder` ends with a backslash; `captions` are the entries' paths in code page 949, with
-  // '\' or '/' between their parts. Every part that ends in ".part" (in any case) reserves the
-  // path up to it: a file, or a folder that a later entry is put into.
-  ReservedPartNames(const std::wstring& folder, const std::vector<std::string>& captions);
+  // `folder` ends with a backslash; `paths` are the paths the entries are written to below it
+  // (a real name from the extension block where one is taken), '\' between their parts. Every
+  // part that ends in ".part" (in any case) reserves the path up to it: a file, or a folder that
+  // a later entry is put into.
+  ReservedPartNames(const std::wstring& folder, const std::vector<std::wstring>& paths);
   ReservedPartNames(const ReservedPartNames&) = delete;
   ReservedPartNames& operator=(const ReservedPartNames&) = delete;
 

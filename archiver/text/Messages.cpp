@@ -26,6 +26,8 @@ const char kTextCancelled[] = "압축 취소되었습니다. - ";
 const char kTextExtractDone[] = "압축해제 완료";
 const char kTextFolderNotCreated[] = "위의 경로가 정상적으로 생성되지 않았습니다.";
 const char kTextSelfExtractorDone[] = "자동압축해제 파일 생성 완료";
+const char kTextExtensionDamaged[] =
+    "압축파일의 부가 정보(날짜, 속성, 원래 이름)가 손상되어 사용하지 않습니다.";
 
 const char kTextNotExtractedCount[] = "압축을 풀지 못한 항목: ";
 const char kTextNotCompressedCount[] = "압축하지 못한 파일: ";

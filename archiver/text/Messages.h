@@ -34,6 +34,9 @@ extern const char kTextCancelled[];          // "압축 취소되었습니다. -
 extern const char kTextExtractDone[];        // 압축해제 완료
 extern const char kTextFolderNotCreated[];   // 위의 경로가 정상적으로 생성되지 않았습니다.
 extern const char kTextSelfExtractorDone[];  // 자동압축해제 파일 생성 완료
+// After the archive's full path, when its extension block is damaged:
+//   압축파일의 부가 정보(날짜, 속성, 원래 이름)가 손상되어 사용하지 않습니다.
+extern const char kTextExtensionDamaged[];
 
 // The line a final box adds when a run left something out, before and after its count:
 //   압축해제 완료\r\n압축을 풀지 못한 항목: 3개      압축완료\r\n압축하지 못한 파일: 2개

@@ -6,7 +6,7 @@
 namespace archiver {
 
 CompressEntry MainWindow::ToCompressEntry(const EntryRow& row) const {
-  return {row.caption, row.source, row.sizeText, row.folder};
+  return {row.caption, row.source, row.sizeText, row.folder, row.realName};
 }
 
 void MainWindow::OnCompressClick() {

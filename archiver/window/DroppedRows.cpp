@@ -43,6 +43,7 @@ void MainWindow::AddEntryRows(const std::vector<DroppedEntry>& entries) {
     EntryRow row;
     row.caption = e.caption;
     row.source = e.source;
+    row.realName = e.realName;
     row.folder = e.folder;
     row.sizeText = e.folder ? "-" : FormatByteSize(static_cast<double>(e.size));
     controls::ListItem item{e.caption, {row.sizeText, ShownPath(e.source), "", ""}};

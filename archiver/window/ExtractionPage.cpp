@@ -3,6 +3,7 @@
 #include "archiver/entries/ArchiveListing.h"
 #include "archiver/text/ErrorText.h"
 #include "archiver/text/FormatByteSize.h"
+#include "archiver/text/Messages.h"
 #include "archiver/window/MainWindow.h"
 #include "win32/Paths.h"
 
@@ -45,6 +46,8 @@ void MainWindow::ShowListing() {
         row.entry.offset = line.offset;
         row.entry.size = line.size;
         row.entry.stored = line.stored;
+        row.entry.realName = line.realName;
+        row.entry.extras = line.extras;
         row.sizeText = line.folder ? "-" : FormatByteSize(static_cast<double>(line.size));
         item.subItems = {row.sizeText, "", "", line.offsetText, line.storedText};
       }
@@ -52,6 +55,10 @@ void MainWindow::ShowListing() {
     }
   }
   if (!listing.refusal.empty()) throw AppError(listing.refusal);
+  // A damaged extension block is a warning: the entries are extracted all the same, under
+  // their index names, without their times and attributes.
+  if (listing.extensionDamaged)
+    seam_.ShowError(ShownPath(archiveName_) + "\r\n" + kTextExtensionDamaged);
 }
 
 // ---- Extraction ----

@@ -47,6 +47,7 @@ class ShellRegistry;
 struct EntryRow {
   std::string caption;  // code page 949: the entry's path in the archive
   std::wstring source;  // rows of a drop: the full path on disk
+  std::string realName;  // rows of a drop whose caption is a substitute: the real path, UTF-8
   std::string sizeText;
   bool folder = false;  // rows of a drop: listed as a folder (a folder line)
   bool listed = false;  // rows of an index: `entry` holds the line

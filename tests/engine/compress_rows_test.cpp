@@ -9,7 +9,10 @@
 
 #include "EngineTestSupport.h"
 #include "archive/ArchiveTail.h"
+#include "archive/ByteSource.h"
 #include "archive/DecimalText.h"
+#include "archive/ExtensionBlock.h"
+#include "archive/IndexReader.h"
 
 namespace enginetest {
 namespace {
@@ -124,6 +127,45 @@ TEST(CompressRows, TheIndexLinesAndTheTailAreThoseOfTheCore) {
   ASSERT_EQ(kbp::BuildArchiveTail(*lines, &tail), kbp::Error::None);
   EXPECT_TRUE(archive.bytes ==
               block + std::string(reinterpret_cast<const char*>(tail.data()), tail.size()));
+}
+
+// The extension block in front of the index holds the front end's records under the line
+// numbers of the index: a row left out gets no line, and the rows after it keep theirs.
+TEST(CompressRows, TheExtensionBlockIsKeyedByIndexLinesNotRows) {
+  struct WithRecords : RecordingFrontEnd {
+    using RecordingFrontEnd::RecordingFrontEnd;
+    bool RowRecords(size_t row, engine::EntryRecords* records) override {
+      records->stamped = true;
+      records->time = 1000 + row;
+      records->attributes = row == 3 ? kbp::kAttributeHidden | 0x10 : 0;
+      if (row == 3) records->realName = "\xF0\x9F\x98\x80";
+      return true;
+    }
+  };
+  WithRecords frontEnd({{"a", false, Bytes(3000, 1)},
+                        {"gone", false, "", true},
+                        {"d", true, ""},
+                        {"_", false, Bytes(10, 2)}});
+  CompressSettings settings = Settings(2);
+  settings.extensionBlock = true;
+  Result r = Compress(frontEnd, settings);
+  ASSERT_EQ(r.ending.kind, CompressEnding::Finished);
+
+  kbp::MemorySource source(r.archive.data(), r.archive.size());
+  kbp::IndexLocation where;
+  ASSERT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
+  kbp::ExtensionTable table;
+  ASSERT_EQ(table.Read(source, where, 3), kbp::ExtensionState::Present);
+  const uint64_t times[] = {1000, 1002, 1003};  // rows 0, 2 and 3 on lines 0, 1 and 2
+  for (size_t line = 0; line < 3; ++line) {
+    const kbp::EntryExtras* extras = table.For(line);
+    ASSERT_TRUE(extras && extras->hasTime && extras->hasAttributes) << line;
+    EXPECT_EQ(extras->time, times[line]);
+  }
+  EXPECT_EQ(table.For(2)->attributes, kbp::kAttributeHidden);  // the folder bit is not kept
+  EXPECT_EQ(std::string(table.For(2)->realName.data, table.For(2)->realName.size),
+            "\xF0\x9F\x98\x80");
+  EXPECT_TRUE(table.For(0)->realName.empty());
 }
 
 TEST(CompressRows, ALargeFileIsDeflatedByEveryWorker) {

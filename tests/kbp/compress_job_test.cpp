@@ -8,6 +8,10 @@
 #include "ArchiveBuilder.h"
 #include "CompressJob.h"
 #include "KbpTestSupport.h"
+#include "archive/ByteSource.h"
+#include "archive/ExtensionBlock.h"
+#include "archive/Format.h"
+#include "archive/IndexReader.h"
 #include "posix/Fd.h"
 
 namespace kbptest {
@@ -93,7 +97,17 @@ TEST(KbpCompressJob, AFileThatIsNoLongerAFileFailsItsRowOnly) {
     ASSERT_TRUE(out.finished);
     EXPECT_EQ(out.exitCode, 1);
     const std::string a = Deflate("aaaa"), b = Deflate("bbbb");
-    EXPECT_EQ(out.body, a + b);
+    // The two blocks back to back, then the extension block of the three lines.
+    EXPECT_EQ(out.body.substr(0, a.size() + b.size()), a + b);
+    kbp::MemorySource source(out.body.data(), out.body.size());
+    kbp::IndexLocation where;
+    ASSERT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
+    const uint64_t block = kbp::GetLE64(
+        reinterpret_cast<const uint8_t*>(out.body.data()) + where.blockPos - 12);
+    EXPECT_EQ(where.blockPos - kbp::kExtensionFooterSize - static_cast<int64_t>(block),
+              static_cast<int64_t>(a.size() + b.size()));
+    kbp::ExtensionTable table;
+    EXPECT_EQ(table.Read(source, where, 3), kbp::ExtensionState::Present);
     ASSERT_EQ(out.lines.size(), 3u);
     EXPECT_EQ(out.lines[0].rfind("FILE|a.txt|0|4|" + std::to_string(a.size()) + "|", 0), 0u);
     EXPECT_EQ(out.lines[1], "DIRECTORY|gone folder|-|0|0|0");

@@ -125,10 +125,9 @@ TEST_F(KbpWine, TheStubAndTheArchiverExtractWhatKbpMade) {
 }
 
 // What the extension block carries from kbp a to the Windows programs: the stub (plain and as a
-// self-extractor) writes the real names Windows can hold (an emoji, Thai; a name with ':' under
-// its substitute), the dates to the second and the read-only mark, and a link as the small file
-// naming its target; the archiver's /d, which follows only the index, writes the same bytes
-// under the substitute names.
+// self-extractor) and the archiver's /d write the real names Windows can hold (an emoji, Thai; a
+// name with ':' under its substitute), the dates to the second and the read-only mark, and a
+// link as the small file naming its target.
 TEST_F(KbpWine, TheStubKeepsDatesMarksAndNamesFromKbp) {
   Scratch s;
   const std::string emoji = "tree/\xF0\x9F\x98\x80 smile.txt";
@@ -152,7 +151,11 @@ TEST_F(KbpWine, TheStubKeepsDatesMarksAndNamesFromKbp) {
   EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
   KbpResult sfx = RunWindows(Quote(WindowsPath(s / "sfx/setup.exe")));
   EXPECT_EQ(sfx.exitCode, 0) << sfx.out << sfx.err;
-  for (const char* folder : {"plain", "sfx"}) {
+  WriteFile(s / "archiver/made.kbp", *ReadFile(s / "made.kbp"));
+  KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
+                           Quote(WindowsPath(s / "archiver/made.kbp")));
+  EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
+  for (const char* folder : {"plain", "sfx", "archiver"}) {
     SCOPED_TRACE(folder);
     const std::string out = s / folder;
     EXPECT_EQ(ReadFile(out + "/" + emoji), "emoji");
@@ -169,16 +172,80 @@ TEST_F(KbpWine, TheStubKeepsDatesMarksAndNamesFromKbp) {
     EXPECT_EQ(locked.st_mode & 0222, 0u);  // Wine keeps the read-only mark as no write bits
     ::chmod((out + "/tree/locked.txt").c_str(), 0644);
   }
-
-  WriteFile(s / "archiver/made.kbp", *ReadFile(s / "made.kbp"));
-  KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
-                           Quote(WindowsPath(s / "archiver/made.kbp")));
-  EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
-  EXPECT_EQ(ReadFile(s / "archiver/tree/_ smile.txt"), "emoji");
-  EXPECT_EQ(ReadFile(s / "archiver/tree/______"), "thai");
-  EXPECT_EQ(ReadFile(s / "archiver/tree/a_b.txt"), "colon");
-  EXPECT_EQ(ReadFile(s / "archiver/tree/link"), "locked.txt");
   ::chmod((s / "src/tree/locked.txt").c_str(), 0644);
+}
+
+// What the archiver's /c keeps reaches every reader: its own /d, the stub named on its command
+// line and as the self-extractor its /e makes, and kbp x. Real names (an emoji, a Thai folder),
+// the dates of files and of a folder to the second, the read-only mark.
+TEST_F(KbpWine, EveryReaderKeepsWhatTheArchiverStored) {
+  Scratch s;
+  const std::string emoji = "tree/\xF0\x9F\x98\x80 smile.txt";
+  const std::string thai = "tree/\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA";
+  WriteFile(s / ("src/" + emoji), "emoji");
+  WriteFile(s / ("src/" + thai + "/inner.txt"), "thai");
+  WriteFile(s / "src/tree/locked.txt", "locked");
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  const std::vector<std::string> stamped = {emoji, thai + "/inner.txt", "tree/locked.txt", thai};
+  for (const std::string& f : stamped)
+    ASSERT_EQ(::utimensat(AT_FDCWD, (s / ("src/" + f)).c_str(), times, 0), 0) << f;
+  ASSERT_EQ(::chmod((s / "src/tree/locked.txt").c_str(), 0444), 0);
+  KbpResult c =
+      RunWindows(Quote(WindowsPath(archiver)) + " /c " + Quote(WindowsPath(s / "src/tree")));
+  ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
+  ::chmod((s / "src/tree/locked.txt").c_str(), 0644);
+  const std::string made = *ReadFile(s / "src/tree.kbp");
+
+  WriteFile(s / "archiver/tree.kbp", made);
+  KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
+                           Quote(WindowsPath(s / "archiver/tree.kbp")));
+  EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
+  WriteFile(s / "plain/start.exe", *ReadFile(stub));
+  KbpResult plain = RunWindows(Quote(WindowsPath(s / "plain/start.exe")) + " " +
+                               Quote(WindowsPath(s / "src/tree.kbp")));
+  EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+  WriteFile(s / "sfx/tree.kbp", made);
+  KbpResult e = RunWindows(Quote(WindowsPath(archiver)) + " /e " +
+                           Quote(WindowsPath(s / "sfx/tree.kbp")));
+  EXPECT_EQ(e.exitCode, 0) << e.out << e.err;
+  RemoveTree(s / "sfx/tree.kbp");
+  KbpResult sfx = RunWindows(Quote(WindowsPath(s / "sfx/tree.exe")));
+  EXPECT_EQ(sfx.exitCode, 0) << sfx.out << sfx.err;
+  KbpResult x = RunKbp({"x", s / "src/tree.kbp", "-C", s / "kbpx"});
+  EXPECT_EQ(x.exitCode, 0) << x.err;
+
+  for (const char* folder : {"archiver", "plain", "sfx", "kbpx"}) {
+    SCOPED_TRACE(folder);
+    const std::string out = s / folder;
+    EXPECT_EQ(ReadFile(out + "/" + emoji), "emoji");
+    EXPECT_EQ(ReadFile(out + "/" + thai + "/inner.txt"), "thai");
+    for (const std::string& f : stamped) {
+      struct stat st {};
+      ASSERT_EQ(::stat((out + "/" + f).c_str(), &st), 0) << f;
+      EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << f;
+    }
+    struct stat locked {};
+    ASSERT_EQ(::stat((out + "/tree/locked.txt").c_str(), &locked), 0);
+    EXPECT_EQ(locked.st_mode & 0222, 0u);
+    ::chmod((out + "/tree/locked.txt").c_str(), 0644);
+  }
+}
+
+// An archive written before the extension block existed comes out of the archiver's /d as it
+// always did: the same tree, and no box but the end box.
+TEST_F(KbpWine, TheArchiverExtractsAnArchiveFromBeforeTheBlockAsBefore) {
+  Scratch s;
+  const std::string fixture = std::string(KBP_TESTS_SOURCE_DIR) + "/fixtures/before_extension_block.kbp";
+  WriteFile(s / "old/made.kbp", *ReadFile(fixture));
+  KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
+                           Quote(WindowsPath(s / "old/made.kbp")));
+  EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
+  EXPECT_TRUE(d.out.find("box:") != std::string::npos && d.out.find("box:") == d.out.rfind("box:"))
+      << d.out;
+  RemoveTree(s / "old/made.kbp");
+  EXPECT_EQ(ListTree(s / "old"), (std::vector<std::string>{"old/", "old/a.txt", "old/docs/",
+                                                           "old/docs/한글.txt", "old/empty/"}));
+  EXPECT_EQ(ReadFile(s / "old/old/docs/한글.txt"), "내용");
 }
 
 TEST_F(KbpWine, KbpReadsWhatTheArchiverMade) {

@@ -11,6 +11,7 @@
 #include "archive/ByteSource.h"
 #include "archive/IndexCodec.h"
 #include "archive/EntryCodec.h"
+#include "archive/ExtensionBlock.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
 #include "win32/File.h"
@@ -280,7 +281,18 @@ ReadArchive ReadArchiveFile(const std::string& path, bool selfExtractor) {
     }
     r.entries.push_back(entry);
   }
-  if (where.blockPos - where.base != expectedOffset) {
+  // The extension block, when there is a sound one, stands between the last entry block and
+  // the index block.
+  kbp::ExtensionTable extensions;
+  if (extensions.Read(src, where, r.entries.size()) == kbp::ExtensionState::Present) {
+    uint8_t length[8];
+    if (!src.ReadAt(where.blockPos - 12, length, sizeof length)) {
+      r.problem = "the extension block's footer cannot be read";
+      return r;
+    }
+    r.extensionBytes = static_cast<int64_t>(kbp::GetLE64(length)) + kbp::kExtensionFooterSize;
+  }
+  if (where.blockPos - where.base - r.extensionBytes != expectedOffset) {
     r.problem = "the index block does not follow the last entry block";
     return r;
   }

@@ -102,11 +102,12 @@ struct ReadArchive {
   std::string problem;
   int64_t base = 0;
   int64_t indexBlockPos = 0;
+  int64_t extensionBytes = 0;  // the extension block and its footer; 0 without one
   std::vector<ReadEntry> entries;
 };
 // Reads an archive (or a self-extractor) through archive/IndexReader.h and inflates every
 // entry; also checks that the FILE offsets chain from 0 and the index block follows the last
-// block.
+// block, or the extension block does when the archive has a sound one.
 ReadArchive ReadArchiveFile(const std::string& path, bool selfExtractor = false);
 
 // Hand-built archives. DeflateBytes is a zlib stream at level 9; BuildArchive appends the index

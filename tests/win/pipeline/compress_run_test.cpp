@@ -276,7 +276,16 @@ TEST_F(CompressRunTest, AFileThatVanishesAfterTheListingIsReportedAndGetsNoLine)
   all.insert(all.begin() + 4, Row("src\\zsub\\victim.txt"));
 
   ASSERT_EQ(Compress(others, 1).Boxes(), std::vector<std::string>{kBytesCompressDone});
-  const std::string expected = ReadFileBytes(ArchivePath());
+  // The blocks, the index and the trailer; the extension block holds the folders' times, which
+  // the removals below change.
+  auto withoutExtensionBlock = [&] {
+    const std::string bytes = ReadFileBytes(ArchivePath());
+    const ReadArchive archive = ReadArchiveFile(ArchivePath());
+    EXPECT_TRUE(archive.ok && archive.extensionBytes > 0) << archive.problem;
+    const size_t block = static_cast<size_t>(archive.indexBlockPos - archive.extensionBytes);
+    return bytes.substr(0, block) + bytes.substr(static_cast<size_t>(archive.indexBlockPos));
+  };
+  const std::string expected = withoutExtensionBlock();
 
   ASSERT_TRUE(DeleteFileW(Wide(victim).c_str()));
   ASSERT_TRUE(RemoveDirectoryW(Wide(tree->Path("src\\gone")).c_str()));
@@ -288,7 +297,7 @@ TEST_F(CompressRunTest, AFileThatVanishesAfterTheListingIsReportedAndGetsNoLine)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rfind("Cannot open file \"" + victim + "\". ", 0), 0u) << boxes[0];
     EXPECT_EQ(boxes[1], archiver::CompressDoneText(1));
-    EXPECT_TRUE(ReadFileBytes(ArchivePath()) == expected) << "the other rows differ";
+    EXPECT_TRUE(withoutExtensionBlock() == expected) << "the other rows differ";
     ReadArchive archive = ReadArchiveFile(ArchivePath());
     ASSERT_TRUE(archive.ok) << archive.problem;
     ASSERT_EQ(archive.entries.size(), 5u);

@@ -142,7 +142,8 @@ TEST_F(CompressTest, FoldersOnlyGiveAnArchiveWithoutBlocks) {
   ASSERT_TRUE(RunToEnd());
   ReadArchive archive = ReadArchiveFile(ArchivePath());
   ASSERT_TRUE(archive.ok) << archive.problem;
-  EXPECT_EQ(archive.indexBlockPos, 0);
+  EXPECT_EQ(archive.indexBlockPos, archive.extensionBytes);  // the index behind the block alone
+  EXPECT_GT(archive.extensionBytes, 0);
   ASSERT_EQ(archive.entries.size(), 3u);
   EXPECT_EQ(archive.entries[2].path, "only\\b\\c");
   EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});

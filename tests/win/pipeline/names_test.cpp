@@ -1,15 +1,20 @@
-// Names and paths from outside: file names that code page 949 cannot hold exactly, paths given
-// in every form the command line allows, hostile entry paths by the thousand, and output paths
-// beyond MAX_PATH.
+// Names and paths from outside: file names that code page 949 cannot hold exactly (stored under
+// substitutes, their real names, times and marks in the extension block), paths given in every
+// form the command line allows, hostile entry paths by the thousand, and output paths beyond
+// MAX_PATH.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ArchiveBuilder.h"
 #include "PipelineTestSupport.h"
+#include "archive/ExtensionBlock.h"
 #include "archiver/shell/ShellRegistry.h"
 #include "win32/File.h"
+#include "win32/FileStamp.h"
 #include "win32/Paths.h"
 #include "win32/SafeSave.h"
 #include "win32/Text.h"
@@ -22,6 +27,11 @@ const char kBytesExtractDone[] = "\xbe\xd0\xc3\xe0\xc7\xd8\xc1\xa6\x20\xbf\xcf\x
 const char kBytesNotExtractedCount[] =
     "\xbe\xd0\xc3\xe0\xc0\xbb\x20\xc7\xae\xc1\xf6\x20\xb8\xf8\xc7\xd1\x20\xc7\xd7\xb8\xf1\x3a\x20";
 const char kBytesCountUnit[] = "\xb0\xb3";
+// 압축파일의 부가 정보(날짜, 속성, 원래 이름)가 손상되어 사용하지 않습니다.
+const char kBytesExtensionDamaged[] =
+    "\xbe\xd0\xc3\xe0\xc6\xc4\xc0\xcf\xc0\xc7 \xba\xce\xb0\xa1 \xc1\xa4\xba\xb8(\xb3\xaf\xc2\xa5, "
+    "\xbc\xd3\xbc\xba, \xbf\xf8\xb7\xa1 \xc0\xcc\xb8\xa7)\xb0\xa1 \xbc\xd5\xbb\xf3\xb5\xc7\xbe\xee "
+    "\xbb\xe7\xbf\xeb\xc7\xcf\xc1\xf6 \xbe\xca\xbd\xc0\xb4\xcf\xb4\xd9.";
 // 위의 항목을 포함한 ... 개 항목은 이름을 압축파일에 저장할 수 없어 목록에서 제외되었습니다.
 const char kBytesLeftOutBefore[] =
     "\xc0\xa7\xc0\xc7\x20\xc7\xd7\xb8\xf1\xc0\xbb\x20\xc6\xf7\xc7\xd4\xc7\xd1\x20";
@@ -69,36 +79,27 @@ class NamesTest : public FormTest {
 
 
 // A folder whose names best-fit mapping would turn into separators, bars or question marks:
-// those items are left out with one box, nothing outside the folder is read, the archive stays
-// readable, and the names that have an exact form come back byte for byte.
-TEST_F(NamesTest, NamesWithoutAnExactFormAreLeftOutAndNothingOutsideIsRead) {
+// each such name is stored under its substitute ('_' for every character without an exact form),
+// nothing outside the folder is read, the archive stays readable by a reader that follows the
+// index, and the archiver's extraction gives every name back as it was, byte for byte.
+TEST_F(NamesTest, NamesWithoutAnExactFormAreStoredUnderSubstitutesAndComeBack) {
   tree->File("secret.txt", "DECOY from the parent folder");
   const std::wstring src = Wide(tree->Path("src")) + L"\\";
-  struct Name {
-    std::wstring name;
-    bool kept;
+  const std::wstring names[] = {
+      L"..\x20A9secret.txt",              // won sign: would be "..\secret.txt"
+      L"x\x00A6y.txt",                     // broken bar: would be "x|y.txt"
+      L"\xD83D\xDE00.txt",                 // an emoji: would be "??.txt"
+      L"\x0E2A\x0E27\x0E31\x0E2A.txt",     // Thai
+      L"\xB620.txt",                       // 똠: extended range, trail byte 'c'
+      L"\xD55C\xAE00.txt",                 // 한글
+      L"\xD3F4\xB354\\\xD30C\xC77C.txt",   // 폴더\파일
   };
-  const Name names[] = {
-      {L"..\x20A9secret.txt", false},        // won sign: would be "..\secret.txt"
-      {L"x\x00A6y.txt", false},               // broken bar: would be "x|y.txt"
-      {L"\xD83D\xDE00.txt", false},           // an emoji: would be "??.txt"
-      {L"\x0E2A\x0E27\x0E31\x0E2A.txt", false},  // Thai
-      {L"\xB620.txt", true},                  // 똠: extended range, trail byte 'c'
-      {L"\xD55C\xAE00.txt", true},            // 한글
-      {L"\xD3F4\xB354\\\xD30C\xC77C.txt", true},  // 폴더\파일
-  };
-  for (const Name& n : names)
-    WriteWide(src + n.name, "bytes of entry " + std::to_string(&n - names));
+  for (const std::wstring& n : names)
+    WriteWide(src + n, "bytes of entry " + std::to_string(&n - names));
 
   DropWide({src.substr(0, src.size() - 1)});
-  ASSERT_EQ(seam.Errors().size(), 1u);
-  const std::string box = seam.Errors()[0];
-  EXPECT_EQ(box.rfind(tree->Path("src\\"), 0), 0u) << box;  // the full path of the first
-  const std::string count = std::string("\r\n") + kBytesLeftOutBefore + "4" + kBytesLeftOutAfter;
-  ASSERT_GE(box.size(), count.size());
-  EXPECT_EQ(box.substr(box.size() - count.size()), count);
-  // 똠.txt, 한글.txt, 폴더, 폴더\파일.txt
-  ASSERT_EQ(form->entryList.Count(), 4u);
+  EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
+  ASSERT_EQ(form->entryList.Count(), 8u);  // the seven files and the folder 폴더
 
   seam.saveName = tree->Path("arc.kbp");
   form->OnCompressClick();
@@ -107,29 +108,107 @@ TEST_F(NamesTest, NamesWithoutAnExactFormAreLeftOutAndNothingOutsideIsRead) {
 
   ReadArchive archive = ReadArchiveFile(tree->Path("arc.kbp"));
   ASSERT_TRUE(archive.ok) << archive.problem;
-  std::vector<std::string> paths;
+  std::set<std::string> paths;
   for (const ReadEntry& e : archive.entries) {
-    paths.push_back(e.path);
+    paths.insert(e.path);
     EXPECT_EQ(e.content.find("DECOY"), std::string::npos) << e.path;
   }
-  EXPECT_EQ(paths, (std::vector<std::string>{"src\\\x8c\x63.txt", "src\\\xc7\xd1\xb1\xdb.txt",
-                                             "src\\\xc6\xfa\xb4\xf5",
-                                             "src\\\xc6\xfa\xb4\xf5\\\xc6\xc4\xc0\xcf.txt"}));
+  EXPECT_EQ(paths, (std::set<std::string>{"src\\.._secret.txt", "src\\x_y.txt", "src\\_.txt",
+                                          "src\\____.txt", "src\\\x8c\x63.txt",
+                                          "src\\\xc7\xd1\xb1\xdb.txt", "src\\\xc6\xfa\xb4\xf5",
+                                          "src\\\xc6\xfa\xb4\xf5\\\xc6\xc4\xc0\xcf.txt"}));
 
-  // Back out below another folder: every kept name as it was.
+  // Back out below another folder: every name as it was.
   tree->Folder("again");
   ASSERT_TRUE(MoveFileW(Wide(tree->Path("arc.kbp")).c_str(),
                         Wide(tree->Path("again\\arc.kbp")).c_str()));
   ExtractWithNewForm({L"/d", Wide(tree->Path("again\\arc.kbp"))});
   EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesExtractDone});
+  EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
   const std::wstring out = Wide(tree->Path("again\\src")) + L"\\";
-  for (const Name& n : names) {
-    if (n.kept) {
-      EXPECT_EQ(ReadWide(out + n.name), "bytes of entry " + std::to_string(&n - names));
-    } else {
-      EXPECT_FALSE(win::IsFile((out + n.name).c_str()));
-    }
+  for (const std::wstring& n : names)
+    EXPECT_EQ(ReadWide(out + n), "bytes of entry " + std::to_string(&n - names));
+  EXPECT_FALSE(win::IsFile((out + L"_.txt").c_str()));
+}
+
+// Through the archiver's own round trip a file keeps its time and its read-only and hidden
+// marks, and a folder its time, set after everything inside it was written.
+TEST_F(NamesTest, TimesAndMarksComeBackThroughTheArchiver) {
+  const uint64_t kFileTime = 125000000012345670ull;    // 1997-02-11, with 100-ns units
+  const uint64_t kFolderTime = 132000000000000000ull;  // 2019-04-12
+  const std::wstring src = Wide(tree->Path("keep")) + L"\\";
+  const std::wstring folder = src + L"\xD83D\xDE00";  // an emoji
+  WriteWide(src + L"plain.txt", "plain");
+  WriteWide(src + L"ro.txt", "read-only");
+  WriteWide(src + L"hid.txt", "hidden");
+  WriteWide(folder + L"\\in.txt", "inside");
+  for (const wchar_t* f : {L"plain.txt", L"ro.txt", L"hid.txt"})
+    ASSERT_EQ(win::SetTime((src + f).c_str(), kFileTime), 0u);
+  ASSERT_EQ(win::SetTime(folder.c_str(), kFolderTime), 0u);
+  ASSERT_TRUE(SetFileAttributesW((src + L"ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW((src + L"hid.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(GetFileAttributesW((src + L"hid.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN)
+      << "this file system keeps no hidden mark";
+
+  DropWide({src.substr(0, src.size() - 1)});
+  seam.saveName = tree->Path("keep.kbp");
+  form->OnCompressClick();
+  ASSERT_TRUE(WaitForRunEnd());
+  ASSERT_EQ(seam.Messages(), std::vector<std::string>{kBytesCompressDone});
+  tree->Folder("again");
+  ASSERT_TRUE(MoveFileW(Wide(tree->Path("keep.kbp")).c_str(),
+                        Wide(tree->Path("again\\keep.kbp")).c_str()));
+  ExtractWithNewForm({L"/d", Wide(tree->Path("again\\keep.kbp"))});
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesExtractDone});
+
+  const std::wstring out = Wide(tree->Path("again\\keep")) + L"\\";
+  struct Expected {
+    std::wstring path;
+    uint64_t time;
+    DWORD marks;  // read-only and hidden
+  };
+  const Expected expected[] = {
+      {out + L"plain.txt", kFileTime, 0},
+      {out + L"ro.txt", kFileTime, FILE_ATTRIBUTE_READONLY},
+      {out + L"hid.txt", kFileTime, FILE_ATTRIBUTE_HIDDEN},
+      {out + L"\xD83D\xDE00", kFolderTime, 0},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(&e - expected);
+    uint64_t time = 0;
+    DWORD attributes = 0;
+    ASSERT_TRUE(win::ReadStamp(e.path.c_str(), &time, &attributes));
+    EXPECT_EQ(time / 10000000, e.time / 10000000);  // to the second at least
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), e.marks);
   }
+  EXPECT_EQ(ReadWide(out + L"\xD83D\xDE00\\in.txt"), "inside");
+  for (const std::wstring& base : {src, out})
+    SetFileAttributesW((base + L"ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A damaged extension block (its CRC-32 does not match) is said in one box; the entries come
+// out all the same, under their index names and without the block's times.
+TEST_F(NamesTest, ADamagedExtensionBlockIsAWarningAndTheIndexNamesAreUsed) {
+  const uint64_t kFileTime = 125000000012345670ull;
+  kbptest::ArchiveBuilder a;
+  a.File("_.txt", "emoji");
+  kbp::ExtensionWriter w;
+  w.AddRealName(0, "\xF0\x9F\x98\x80.txt", 8);
+  w.AddTime(0, kFileTime);
+  std::string block = kbptest::ExtensionBlockOf(w);
+  block[block.size() - 1] ^= 0x5A;  // the last byte of the footer's CRC-32
+  const std::string folder = tree->Folder("bad");
+  tree->File("bad\\arc.kbp", a.Build(block));
+  ExtractWithNewForm({L"/d", Wide(folder + "\\arc.kbp")});
+  EXPECT_EQ(seam.Errors(),
+            std::vector<std::string>{folder + "\\arc.kbp\r\n" + kBytesExtensionDamaged});
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesExtractDone});
+  EXPECT_EQ(ReadFileBytes(folder + "\\_.txt"), "emoji");
+  EXPECT_FALSE(win::IsFile((Wide(folder) + L"\\\xD83D\xDE00.txt").c_str()));
+  uint64_t time = 0;
+  DWORD attributes = 0;
+  ASSERT_TRUE(win::ReadStamp((Wide(folder) + L"\\_.txt").c_str(), &time, &attributes));
+  EXPECT_NE(time, kFileTime);
 }
 
 // Things in a folder that are neither files nor folders (a named pipe, a link to nowhere) are
