@@ -211,7 +211,8 @@ class Job {
     posix::FileSource source(file.get());
     kbp::FileDeflateResult deflated;
     errno = 0;
-    kbp::Error e = kbp::DeflateFile(source, total, sink, &observer, &deflated);
+    kbp::Error e =
+        kbp::DeflateFile(source, total, sink, &observer, &deflated, kbp::PieceLayout(), limits_.level);
     if (e == kbp::Error::NoMemory) {
       if (!stop_.exchange(true)) console_.Fail(kExitNoMemory, "out of memory");
       return Abandon(row);

@@ -1,6 +1,6 @@
-// The workers of `kbp a`: each claims the next entry in row order and compresses the whole file
-// as one zlib level-9 stream, fed in 102400-byte pieces, so that every block is the archiver's
-// block for the same file. Blocks are appended to the archive in row order, whatever order the
+// The workers of `kbp a`: each claims the next entry in row order and compresses the file into
+// one zlib stream through the core (kbp::DeflateFile: libdeflate, a large file in pieces), so
+// that at level 9 every block is the archiver's block for the same file. Blocks are appended to the archive in row order, whatever order the
 // workers finish in, so any worker count gives the same archive.
 //
 // How a block reaches the archive: the head row (the first one not yet appended) writes
@@ -23,6 +23,7 @@
 
 #include "Console.h"
 #include "Gathering.h"
+#include "archive/Format.h"
 #include "archive/IndexCodec.h"
 
 namespace kbptool {
@@ -35,6 +36,7 @@ struct CompressResult {
 struct CompressLimits {
   int64_t heldBudget = int64_t(16) << 20;  // output kept in memory by all rows ahead
   size_t maxRowsAhead = 256;               // each may hold a temporary file open
+  int level = kbp::kCompressionLevel;      // libdeflate's, kbp::kMinLevel to kbp::kMaxLevel
 };
 
 // Compresses into `archiveFd` (empty, written from its start); `spillFolder` is where

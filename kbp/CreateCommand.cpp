@@ -10,6 +10,7 @@
 #include "OutputFile.h"
 #include "archive/ArchiveTail.h"
 #include "archive/ByteBuffer.h"
+#include "archive/PieceDeflater.h"
 
 namespace kbptool {
 
@@ -18,6 +19,7 @@ namespace {
 struct CreateOptions {
   std::string archive;
   std::vector<std::string> paths;
+  int level = kbp::kCompressionLevel;
 };
 
 int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
@@ -32,7 +34,9 @@ int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
     return console.exitCode();
   }
   CompressResult result;
-  if (!RunCompressJob(entries, out.fd(), out.folder(), WorkerCount(g), console, &result))
+  CompressLimits limits;
+  limits.level = o.level;
+  if (!RunCompressJob(entries, out.fd(), out.folder(), WorkerCount(g), console, &result, limits))
     return console.exitCode();
   kbp::ByteBuffer tail;
   if (kbp::BuildArchiveTail(*result.lines, &tail) != kbp::Error::None) {
@@ -55,6 +59,14 @@ void AddCreateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("ARCHIVE", o->archive, "The archive to write (replaced when it exists)")
       ->required();
   c->add_option("PATH", o->paths, "Files and folders to store")->required();
+  // -1 to -9 as gzip and zip take them (the last one given counts), or libdeflate's full range.
+  CLI::Option* digits =
+      c->add_flag("-1{1},-2{2},-3{3},-4{4},-5{5},-6{6},-7{7},-8{8},-9{9}", o->level,
+                  "Compression level: -1 fastest ... -9 smallest (the default)")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  c->add_option("--level", o->level, "Compression level from 1 to 12 (12: smallest, slowest)")
+      ->check(CLI::Range(kbp::kMinLevel, kbp::kMaxLevel))
+      ->excludes(digits);
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunCreate(*o, g); }; });
 }
 

@@ -99,8 +99,8 @@ CompressRun::Deflated CompressRun::DeflatePieces(size_t index, win::File file,
     pieced_.erase(std::find(pieced_.begin(), pieced_.end(), shared));
   }
   if (result.cancelled || result.readError || result.error != kbp::Error::None) return result;
-  result.ratio = joiner.Rate();
   result.error = joiner.Finish();
+  result.ratio = joiner.Rate();
   result.stored = joiner.Produced();
   return result;
 }

@@ -8,6 +8,7 @@
 #include "archiver/text/RunTexts.h"
 #include "archiver/runs/SelfExtractor.h"
 #include "archive/EntryCodec.h"
+#include "archive/FileDeflate.h"
 #include "archive/Format.h"
 #include "win32/LongPath.h"
 #include "win32/Paths.h"
@@ -111,16 +112,14 @@ CompressRun::Row& CompressRun::RowAt(size_t index) {
 }
 
 struct CompressRun::WorkerTools {
-  kbp::EntryDeflater whole;
-  std::vector<char> chunk = std::vector<char>(kbp::kChunkSize);
-  kbp::PieceDeflater pieces;
+  kbp::FileDeflater files;  // at level 9
 };
 
 void CompressRun::WorkerMain() {
   WorkerTools tools;
   WorkRows(
       [&](size_t index, bool memoryToSpare) { return CompressRow(index, memoryToSpare, tools); },
-      [&] { HelpWithPieces(tools.pieces); });
+      [&] { HelpWithPieces(tools.files.Pieces()); });
 }
 
 size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, WorkerTools& tools) {
@@ -146,7 +145,7 @@ size_t CompressRun::CompressRow(size_t index, bool memoryToSpare, WorkerTools& t
   const kbp::PiecePlan plan(total);
   const PiecedFile::ReadCheck readCheck = ReadCheckFor(source);
   Deflated result =
-      plan.Pieced() ? DeflatePieces(index, std::move(file), plan, sink, readCheck, tools.pieces)
+      plan.Pieced() ? DeflatePieces(index, std::move(file), plan, sink, readCheck, tools.files.Pieces())
                     : DeflateWhole(index, file, total, sink, readCheck, tools);
 
   if (result.cancelled || result.readError || result.error != kbp::Error::None) {
@@ -182,36 +181,36 @@ CompressRun::Deflated CompressRun::DeflateWhole(size_t index, const win::File& f
                                                 int64_t total, kbp::ByteSink& sink,
                                                 const PiecedFile::ReadCheck& readCheck,
                                                 WorkerTools& tools) {
+  // The file is read whole and deflated in one call by the core.
+  class Source : public kbp::ByteSource {
+   public:
+    Source(const win::File& file, const PiecedFile::ReadCheck& readCheck)
+        : file_(file), readCheck_(readCheck) {}
+    int64_t Size() override { return file_.Size(); }
+    bool ReadAt(int64_t pos, void* dst, size_t n) override {
+      error = readCheck_ ? readCheck_(pos, n) : 0;
+      if (!error && file_.SharedReadAt(pos, dst, n)) return true;
+      if (!error) error = LastErrorOr(ERROR_READ_FAULT);
+      return false;
+    }
+    DWORD error = 0;
+
+   private:
+    const win::File& file_;
+    const PiecedFile::ReadCheck& readCheck_;
+  } source(file, readCheck);
   Deflated result;
-  kbp::EntryDeflater& deflater = tools.whole;
   RowObserver observer(*this, index, total);
-  result.error = deflater.Start(&sink, &observer);
-  if (result.error != kbp::Error::None) return result;
-  // A look at the cancel flag before every piece, the last one and the single empty piece of
-  // an empty file included.
-  int64_t done = 0;
-  for (;;) {
-    if (CancelRequested()) {
-      result.cancelled = true;
-      return result;
-    }
-    size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
-                   ? static_cast<size_t>(total - done) : kbp::kChunkSize;
-    if (n > 0) {
-      DWORD refused = readCheck ? readCheck(done, n) : 0;
-      if (refused || !file.Read(tools.chunk.data(), n)) {
-        result.readError = refused ? refused : LastErrorOr(ERROR_READ_FAULT);
-        return result;
-      }
-    }
-    result.error = deflater.Feed(tools.chunk.data(), n);
-    if (result.error != kbp::Error::None) return result;
-    done += static_cast<int64_t>(n);
-    if (done >= total) break;
+  kbp::FileDeflateResult deflated;
+  result.error = tools.files.DeflateWhole(source, total, sink, &observer, &deflated);
+  result.cancelled = result.error == kbp::Error::Cancelled;
+  if (result.cancelled) result.error = kbp::Error::None;
+  if (result.error == kbp::Error::Io && source.error) {
+    result.readError = source.error;
+    result.error = kbp::Error::None;
   }
-  result.ratio = deflater.Rate();
-  result.error = deflater.Finish();
-  result.stored = deflater.Produced();
+  result.ratio = deflated.rate;
+  result.stored = deflated.produced;
   return result;
 }
 

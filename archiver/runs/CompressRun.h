@@ -108,7 +108,7 @@ class CompressRun : public Run {
     bool cancelled = false;
     DWORD readError = 0;                  // the file could not be read: why
     kbp::Error error = kbp::Error::None;  // else the deflater's error (Io: the output failed)
-    float ratio = 0;                      // taken before the stream's end
+    float ratio = 0;                      // of the finished block to the file
     int64_t stored = 0;                   // the block's bytes
   };
 
@@ -116,7 +116,7 @@ class CompressRun : public Run {
   // Compresses one row (the source is a file, opened); reports failures into the row. Returns
   // what its spill keeps in memory.
   size_t CompressRow(size_t index, bool memoryToSpare, WorkerTools& tools);
-  // A file below the piecing threshold: one EntryDeflater stream, fed in kChunkSize pieces.
+  // A file below the piecing threshold: read whole and deflated in one call.
   Deflated DeflateWhole(size_t index, const win::File& file, int64_t total, kbp::ByteSink& sink,
                         const PiecedFile::ReadCheck& readCheck, WorkerTools& tools);
   // A file the plan pieces: published for every worker, its pieces appended here in order.

@@ -66,7 +66,7 @@ std::string ExtractRun::ShownTarget(const Row& row) const {
 }
 
 void ExtractRun::WorkerMain() {
-  kbp::EntryInflater inflater;
+  kbp::EntryInflaters inflater;
   // Each worker reads the archive through a handle of its own.
   win::File archive = win::File::OpenRead(settings_.archivePath.c_str(), win::File::Share::All);
   if (!archive.valid()) Fail(CannotOpenText(ShownPath(settings_.archivePath), ::GetLastError()));
@@ -77,7 +77,7 @@ void ExtractRun::WorkerMain() {
   });
 }
 
-void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive) {
+void ExtractRun::ExtractRow(Row& row, kbp::EntryInflaters& inflater, kbp::ByteSource& archive) {
   const ExtractEntry& e = row.entry;
   // The path is decoded strictly and checked in its UTF-16 form; nothing is read or created for
   // one that would leave the extraction folder, or that is too long to be written.

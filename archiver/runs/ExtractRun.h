@@ -23,6 +23,7 @@
 
 #include "archiver/runs/Run.h"
 #include "archive/IndexReader.h"
+#include "archive/WholeInflate.h"
 
 namespace archiver {
 
@@ -58,7 +59,7 @@ class ExtractRun : public Run {
   class TargetSink;
 
   void WorkerMain() override;
-  void ExtractRow(Row& row, kbp::EntryInflater& inflater, kbp::ByteSource& archive);
+  void ExtractRow(Row& row, kbp::EntryInflaters& inflater, kbp::ByteSource& archive);
   // With the token: puts the row's file under its name for good, or shows why it was not
   // written; a damaged entry ends the run.
   bool CommitHeadRow(size_t index) override;

@@ -73,8 +73,8 @@ TEST(KbpRoundTrip, EntriesFollowTheArchiversOrder) {
                           "FILE|A\\X\\Y\\y1", "FILE|A\\Z\\z1", "FILE|solo.txt", "FILE|x1"}));
 }
 
-// Every block is the one the archiver writes for the same file (the core's level-9 stream fed in
-// 102400-byte pieces), and every line has the layout and numbers of the format.
+// Every block is the one the archiver writes for the same file (the core's level-9 block), and
+// every line has the layout and numbers of the format.
 TEST(KbpRoundTrip, BlocksAndLinesAreTheArchivers) {
   Scratch s;
   const std::string big = Pattern(1000000, 3), small = "small file";
@@ -87,12 +87,10 @@ TEST(KbpRoundTrip, BlocksAndLinesAreTheArchivers) {
   std::vector<std::string> expectedLines;
   for (const auto& [caption, content] : {std::pair{"d\\big.bin", big}, {"d\\small.txt", small}}) {
     kbp::ByteBuffer block;
-    kbp::EntryDeflater deflater(&block, nullptr);
-    ASSERT_EQ(deflater.Start(), kbp::Error::None);
-    for (size_t at = 0; at < content.size(); at += kbp::kChunkSize)
-      deflater.Feed(content.data() + at, std::min(kbp::kChunkSize, content.size() - at));
-    const std::string ratio = kbp::RatioText(deflater.Rate());
-    ASSERT_EQ(deflater.Finish(), kbp::Error::None);
+    ASSERT_EQ(kbp::DeflateAll(content.data(), content.size(), &block), kbp::Error::None);
+    // The true ratio of the block to the file.
+    const std::string ratio = kbp::RatioText(
+        static_cast<float>((1.0 - double(block.size()) / double(content.size())) * 100.0));
     expectedLines.push_back(
         std::string("FILE|") + caption + "|" + std::to_string(expectedBody.size()) + "|" +
         std::to_string(content.size()) + "|" + std::to_string(block.size()) + "|" + ratio);
