@@ -13,7 +13,7 @@ need_pkgs=(
   wine wine32:i386 wine64
   xvfb xauth x11-utils imagemagick fonts-nanum locales
   zip unzip
-  libdeflate-dev libcli11-dev pigz time
+  libdeflate-dev libdeflate-tools libcli11-dev pigz time
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
