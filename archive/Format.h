@@ -28,7 +28,7 @@ namespace kbp {
 // File bytes go into the compressor, and inflated bytes come out of the decompressor, in
 // pieces of this size.
 constexpr size_t kChunkSize = 102400;
-// The compressor hands its output on (and reports progress) in pieces of this size.
+// The whole-buffer inflater feeds zlib (and reports progress) in pieces of this size.
 constexpr size_t kOutputPieceSize = 65536;
 // Blocks are read from the file in pieces of this size while they are inflated.
 constexpr size_t kInputPieceSize = 65536;

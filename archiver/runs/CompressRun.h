@@ -1,7 +1,7 @@
 // A compression run: the entries become one archive, on up to one worker per processor.
 //
-// Each worker claims the next row, in row order, and compresses that whole file: it reads it
-// in 102400-byte pieces and deflates them into 65536-byte output pieces. Blocks are appended to
+// Each worker claims the next row, in row order, and compresses that whole file through the
+// core (kbp::FileDeflater: read whole and deflated by libdeflate in one call). Blocks are appended to
 // the archive strictly in row order, so the archive is byte for byte the one a single worker
 // writes. The row whose block is next in the archive is the head. Its worker holds the archive
 // (the "token") and appends each piece as it comes; a worker ahead of the head keeps its output
@@ -13,23 +13,22 @@
 // the self-extractor when one was asked for. The claiming, the head, the token and the limits
 // are Run's (see Run.h); this run says how to compress a row and how to commit it.
 //
-// A large file (one that kbp::PiecePlan pieces: 16 MiB and more) is deflated as 1 MiB pieces
+// A large file (one that kbp::PiecePlan pieces: 4 MiB and more) is deflated as 2 MiB pieces
 // that every worker can help with: its row's worker publishes it as a PiecedFile, which is the
 // run's side work (Run.h), and appends the pieces strictly in order through a kbp::PieceJoiner
 // into the row's output (the archive at the head, else its spill). A worker takes the next piece
 // of a published file before it claims another row and instead of waiting. The pieces' bytes do
 // not depend on who deflates them, so the archive stays the same for any number of workers and
-// each block is the one kbp::DeflateFile writes. Smaller files are one EntryDeflater stream as
-// always. A compression starts one worker per processor even for a single row.
+// each block is the one kbp::DeflateFile writes. A compression starts one worker per processor
+// even for a single row.
 //
-// Memory: per worker one deflater (about 270 KB), one read piece and at most a megabyte of
-// spill in memory; rows done ahead of the head keep at most kAheadMemory in memory all together,
-// beyond which the rows a worker takes spill to their temporary files from their first byte.
-// At most kMaxAhead rows wait done ahead of the head (each may hold a file open); beyond that
-// workers wait before taking another row. A worker that deflates pieces also holds a piece
-// deflater (about 270 KB and a piece with its dictionary), and a pieced file keeps at most
-// kPiecesPerWorker pieces per worker handed out beyond the last one appended (each deflated
-// piece about 1 MiB at most).
+// Memory: per worker one libdeflate compressor (a few hundred KB), the file below the piecing
+// threshold and its block (4 MiB each at most) and at most a megabyte of spill in memory; rows
+// done ahead of the head keep at most kAheadMemory in memory all together, beyond which the
+// rows a worker takes spill to their temporary files from their first byte. At most kMaxAhead
+// rows wait done ahead of the head (each may hold a file open); beyond that workers wait before
+// taking another row. A pieced file keeps at most kPiecesPerWorker pieces per worker handed out
+// beyond the last one appended (each deflated piece about 2 MiB at most).
 #pragma once
 
 #include <windows.h>
