@@ -213,6 +213,16 @@ struct PlainResult {
   uint64_t output = 0;
 };
 
+// The whole file into `input`; false for what is not a file (a read that fails is said).
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* input) {
+  if (!win::IsFile(path.c_str())) return false;
+  win::File in = win::File::OpenRead(path.c_str());
+  input->resize(static_cast<size_t>(in.Size()));
+  if (!input->empty() && !in.Read(input->data(), input->size()))
+    std::fprintf(stderr, "read %s\n", path.c_str());
+  return true;
+}
+
 // zlib level 9 over the same files, fed in the same 102400-byte chunks, each file read whole
 // and its stream written to one output file.
 PlainResult PlainZlib(const archiver::StringList& files, const std::string& outPath) {
@@ -222,11 +232,8 @@ PlainResult PlainZlib(const archiver::StringList& files, const std::string& outP
   win::File out = win::File::Create(outPath.c_str());
   std::vector<unsigned char> input, output;
   for (const std::string& path : files) {
-    if (!win::IsFile(path.c_str())) continue;
-    win::File in = win::File::OpenRead(path.c_str());
-    int64_t size = in.Size();
-    input.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.Read(input.data(), input.size())) std::fprintf(stderr, "read %s\n", path.c_str());
+    if (!ReadWholeFile(path, &input)) continue;
+    const int64_t size = static_cast<int64_t>(input.size());
     double d0 = Seconds();
     output.resize(deflateBound(nullptr, static_cast<uLong>(size)) + 64);
     z_stream z{};
@@ -263,11 +270,7 @@ PlainResult PlainLibdeflate(const std::vector<std::string>& files, const std::st
   libdeflate_compressor* c = libdeflate_alloc_compressor(9);
   std::vector<unsigned char> input, output;
   for (const std::string& path : files) {
-    if (!win::IsFile(path.c_str())) continue;
-    win::File in = win::File::OpenRead(path.c_str());
-    int64_t size = in.Size();
-    input.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.Read(input.data(), input.size())) std::fprintf(stderr, "read %s\n", path.c_str());
+    if (!ReadWholeFile(path, &input)) continue;
     double d0 = Seconds();
     output.resize(libdeflate_zlib_compress_bound(c, input.size()));
     size_t produced =
