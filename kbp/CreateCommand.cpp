@@ -19,7 +19,8 @@ namespace {
 struct CreateOptions {
   std::string archive;
   std::vector<std::string> paths;
-  int level = kbp::kCompressionLevel;
+  int level = kbp::kCompressionLevel;  // --level
+  std::string digit;                    // -1 .. -9: the digit of the last one given
 };
 
 int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
@@ -35,7 +36,7 @@ int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
   }
   CompressResult result;
   CompressLimits limits;
-  limits.level = o.level;
+  limits.level = o.digit.empty() ? o.level : o.digit[0] - '0';
   if (!RunCompressJob(entries, out.fd(), out.folder(), WorkerCount(g), console, &result, limits))
     return console.exitCode();
   kbp::ByteBuffer tail;
@@ -61,9 +62,8 @@ void AddCreateCommand(CLI::App& app, CommandRun& run) {
   c->add_option("PATH", o->paths, "Files and folders to store")->required();
   // -1 to -9 as gzip and zip take them (the last one given counts), or libdeflate's full range.
   CLI::Option* digits =
-      c->add_flag("-1{1},-2{2},-3{3},-4{4},-5{5},-6{6},-7{7},-8{8},-9{9}", o->level,
-                  "Compression level: -1 fastest ... -9 smallest (the default)")
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      c->add_flag("-1{1},-2{2},-3{3},-4{4},-5{5},-6{6},-7{7},-8{8},-9{9}", o->digit,
+                  "Compression level: -1 fastest ... -9 smallest (the default)");
   c->add_option("--level", o->level, "Compression level from 1 to 12 (12: smallest, slowest)")
       ->check(CLI::Range(kbp::kMinLevel, kbp::kMaxLevel))
       ->excludes(digits);

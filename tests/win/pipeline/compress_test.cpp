@@ -12,6 +12,7 @@
 
 #include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
+#include "archiver/text/FormatByteSize.h"
 #include "archiver/text/RunTexts.h"
 #include "archive/EntryCodec.h"
 #include "win32/File.h"
