@@ -20,8 +20,8 @@ uint32_t CombineAdler32(uint32_t first, uint32_t second, int64_t secondLength) {
 }
 
 uint8_t ZlibHeaderFlags(int level) {
-  // libdeflate's hint: 0 for level 1, 1 below 6, 2 at 6, 3 above (zlib's own levels the same).
-  const unsigned hint = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  // libdeflate's hint: 0 for level 1, 1 below 6, 2 at 6 and 7, 3 from 8 on.
+  const unsigned hint = level < 2 ? 0 : level < 6 ? 1 : level < 8 ? 2 : 3;
   const unsigned header = (0x78u << 8) | (hint << 6);
   return static_cast<uint8_t>((header | (31 - header % 31)) & 0xFF);
 }
