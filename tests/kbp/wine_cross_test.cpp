@@ -155,7 +155,9 @@ TEST_F(KbpWine, TheStubAndTheArchiverExtractEveryLevelOfKbpA) {
   for (int level = 1; level <= 12; ++level) {
     SCOPED_TRACE(level);
     const std::string run = s / ("level" + std::to_string(level));
-    const std::string flag = level <= 9 ? "-" + std::to_string(level) : "--level=" + std::to_string(level);
+    const std::string flag =
+        level <= 9 ? "-" + std::to_string(level) : "--level=" + std::to_string(level);
+    MakeFolders(run);
     ASSERT_EQ(RunKbp({"a", "-q", flag, run + "/made.kbp", s / "src/tree"}).exitCode, 0);
 
     WriteFile(run + "/stub/start.exe", *ReadFile(stub));
