@@ -11,8 +11,10 @@
 namespace kbp {
 
 // The length of every piece but the last, which is the rest of the file. Pieces are deflated
-// independently (no dictionary), which costs size: on bench/run.sh --pieces' mixed data, 1 MiB
-// pieces came out 0.2 % larger than the whole file deflated in one call, 2 MiB pieces 0.1 %.
+// independently (libdeflate takes no dictionary), which costs size against the whole file
+// deflated in one call: on 64 MiB of mixed data (piece_bench --mb 64 --piece-kib K) 1 MiB
+// pieces cost 0.076 %, 2 MiB 0.035 %, 4 MiB 0.013 %; on a corpus of text and binaries 1 MiB
+// pieces had cost 0.2 %. 2 MiB stays well below 0.2 % with a few MB per worker.
 constexpr size_t kPieceSize = size_t(2) << 20;
 // Files of this size and more are deflated in pieces; a smaller file is held whole in memory
 // (with its block) while it is deflated.
