@@ -30,7 +30,7 @@ Error FileDeflater::DeflateWhole(ByteSource& file, int64_t size, ByteSink& sink,
                                  CodecObserver* observer, FileDeflateResult* result) {
   *result = FileDeflateResult();
   if (StopRequested(observer)) return Error::Cancelled;
-  if (Error e = pieces_.DeflateWhole(file, size, &piece_); e != Error::None) return e;
+  if (Error e = pieces_.DeflateWhole(file, size, &piece_, observer); e != Error::None) return e;
   PieceJoiner joiner(sink, pieces_.Level());
   if (Error e = joiner.Start(); e != Error::None) return e;
   if (Error e = joiner.Append(piece_); e != Error::None) return e;

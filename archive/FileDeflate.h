@@ -31,9 +31,9 @@ class FileDeflater {
   explicit FileDeflater(int level = kCompressionLevel) : pieces_(level) {}
 
   // Deflates the `size` bytes of `file` from its start into `sink`. The observer is asked
-  // before every piece (once for a file deflated whole) whether to stop (Cancelled: what the
-  // sink holds is to be discarded) and hears the count of file bytes deflated. A failed read
-  // is Io, a sink that refuses bytes Io.
+  // before every piece (for a file deflated whole: before its read and again before its one
+  // call) whether to stop (Cancelled: what the sink holds is to be discarded) and hears the
+  // count of file bytes deflated. A failed read is Io, a sink that refuses bytes Io.
   Error Deflate(ByteSource& file, int64_t size, ByteSink& sink, CodecObserver* observer,
                 FileDeflateResult* result, PieceLayout layout = PieceLayout());
 

@@ -2,6 +2,8 @@
 
 #include <libdeflate.h>
 
+#include "EntryCodec.h"
+
 namespace kbp {
 
 namespace {
@@ -54,11 +56,13 @@ Error PieceDeflater::DeflatePiece(ByteSource& file, const PiecePlan& plan, int64
   return Deflate(k, input_.data(), size, plan.IsLast(k), out);
 }
 
-Error PieceDeflater::DeflateWhole(ByteSource& file, int64_t size, DeflatedPiece* out) {
+Error PieceDeflater::DeflateWhole(ByteSource& file, int64_t size, DeflatedPiece* out,
+                                  CodecObserver* observer) {
   if (size < 0 || size > static_cast<int64_t>(kMaxPieceSize)) return Error::OutOfRange;
   const size_t n = static_cast<size_t>(size);
   if (!input_.Resize(n)) return Error::NoMemory;
   if (n > 0 && !file.ReadAt(0, input_.data(), n)) return Error::Io;
+  if (observer && observer->StopRequested()) return Error::Cancelled;
   return Deflate(0, input_.data(), n, true, out);
 }
 

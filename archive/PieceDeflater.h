@@ -23,6 +23,8 @@ struct libdeflate_compressor;
 
 namespace kbp {
 
+class CodecObserver;
+
 // libdeflate's levels: 1 the fastest, 12 the smallest.
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = 12;
@@ -57,8 +59,10 @@ class PieceDeflater {
   Error DeflatePiece(ByteSource& file, const PiecePlan& plan, int64_t k, DeflatedPiece* out);
 
   // Reads the `size` bytes of `file` (one read) and deflates them as the single, last piece;
-  // for a file the plan does not piece. A read that fails is Io.
-  Error DeflateWhole(ByteSource& file, int64_t size, DeflatedPiece* out);
+  // for a file the plan does not piece. A read that fails is Io. The observer, when given, is
+  // asked between the read and the call whether to stop (Cancelled: nothing was deflated).
+  Error DeflateWhole(ByteSource& file, int64_t size, DeflatedPiece* out,
+                     CodecObserver* observer = nullptr);
 
  private:
   int level_;

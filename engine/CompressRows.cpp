@@ -200,8 +200,9 @@ class RowObserver : public kbp::CodecObserver {
 
 CompressRows::Deflated CompressRows::DeflateWhole(size_t index, SourceFile& file, int64_t total,
                                                   HeadSink& sink, WorkerTools& tools) {
-  // Read whole and deflated in one call; the cancel flag is looked at before it. A cancel that
-  // comes later finds the row done, and its whole block is the cancel's count.
+  // Read whole and deflated in one call; the cancel flag is looked at before the read and before
+  // the call. A cancel that comes later finds the row done, and its whole block is the cancel's
+  // count.
   Deflated result;
   RowObserver observer(*this, frontEnd_, index, total);
   SourceReader source(file, total);
@@ -290,7 +291,21 @@ bool CompressRows::FinishAfterLastRow() {
   return frontEnd_.ArchiveWritten();
 }
 
+// A row's block goes straight into the archive once the row is the head, and a whole file's one
+// call runs to its end whatever comes meanwhile: a run that stops may find the head row ended,
+// its block appended, but not committed. That block goes, as the block of a row stopped half-way
+// does.
+void CompressRows::CutUncommittedHead() {
+  const size_t head = Head();
+  if (head >= rows_.size()) return;
+  const Row& row = *rows_[head];
+  if (!row.direct || archiveEnd_ == row.offset) return;
+  archiveEnd_ = row.offset;
+  if (SystemCode e = archive_.CutTo(row.offset)) Fail(frontEnd_.WriteFailureText(false, e));
+}
+
 void CompressRows::PutEnding() {
+  if (!Finished()) CutUncommittedHead();
   CompressEnding ending;
   ending.archiveBytes = archiveEnd_;
   if (Failed()) {

@@ -25,12 +25,14 @@
 // Memory: per worker one libdeflate compressor, a file below the threshold with its block, and
 // at most `spillMemory` of spill in memory; rows done ahead of the head keep at most
 // `aheadMemory` in memory all together, beyond which the rows a worker takes spill to their
-// scratch files from their first byte. At most `maxAhead` rows wait done ahead of the head (each may hold a file open). A pieced file keeps at most
-// `piecesPerWorker` pieces per worker handed out beyond the last one appended.
+// scratch files from their first byte. At most `maxAhead` rows wait done ahead of the head
+// (each may hold a file open). A pieced file keeps at most `piecesPerWorker` pieces per worker
+// handed out beyond the last one appended.
 //
 // Cancel: every deflater and every copy (a spill into the archive) looks at the flag before
-// each piece (a whole file's one call: before it); a row stopped half-way leaves nothing in the
-// archive.
+// each piece (a whole file: before its read and before its one call). Nothing of a row that
+// was not committed stays in the archive: neither a row stopped half-way nor a head row that
+// ended after the cancel came.
 #pragma once
 
 #include <cstddef>
@@ -70,9 +72,10 @@ struct CompressEnding {
   enum Kind { Finished, Failed, Cancelled } kind = Cancelled;
   std::string failure;       // Failed: the first failure's text
   int64_t archiveBytes = 0;  // blocks (and index and trailer when finished) written
-  // Cancelled: the stream bytes of the row at the head, the first whose block is not in the
-  // archive (a whole file's block when its one call had finished, else 0; a pieced file's
-  // stream so far); 0 for a folder or a row not started.
+  // Cancelled: the bytes of the head row's block as far as it was deflated, the head being the
+  // first row whose block is not in the archive: a whole file's block when its one call had
+  // ended (0 when the cancel came before it); a pieced file's header and the pieces appended
+  // in order so far; 0 for a folder or a row not started.
   int64_t cancelledRowBytes = 0;
 };
 
@@ -193,6 +196,7 @@ class CompressRows : public OrderedRun {
   // With the token: a row's spill into the archive, looking at the cancel flag between pieces.
   bool CopySpill(Row& row);
   bool FinishAfterLastRow() override;
+  void CutUncommittedHead();
   void PutEnding() override;
   std::string ExceptionText() override;
   Row& RowAt(size_t index);
