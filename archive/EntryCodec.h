@@ -1,6 +1,5 @@
-// Compressing one file into an entry block and inflating an entry block back, in the pieces
-// the format fixes: 102400-byte chunks in, 65536-byte pieces out of the compressor, 102400-byte
-// pieces out of the decompressor.
+// Inflating an entry block back, in the pieces the format fixes (102400-byte pieces out of the
+// decompressor), and the whole-buffer form of compressing (FileDeflate.h writes every block).
 #pragma once
 
 #include <cstddef>
@@ -25,53 +24,8 @@ class CodecObserver {
   virtual void Progress(int64_t consumed) { (void)consumed; }
 };
 
-// A zlib stream at level 9 whose output goes to a sink (or is appended to a buffer) in
-// 65536-byte pieces as they fill; the observer hears of each full piece. One deflater can
-// compress one stream after another: a later Start resets the stream and keeps its memory
-// (about 270 KB at level 9), which a run of many small files would otherwise allocate and fault
-// in for every file. Counts are 64-bit of its own: zlib's totals are 32-bit on Windows.
-class EntryDeflater {
- public:
-  EntryDeflater() = default;
-  EntryDeflater(ByteBuffer* target, CodecObserver* observer);
-  ~EntryDeflater();
-  EntryDeflater(const EntryDeflater&) = delete;
-  EntryDeflater& operator=(const EntryDeflater&) = delete;
-
-  // Begins a stream into the target given at construction, or into `target` / `sink`.
-  Error Start();
-  Error Start(ByteBuffer* target, CodecObserver* observer);
-  Error Start(ByteSink* sink, CodecObserver* observer);
-  // A sink that refuses a piece gives Io (a buffer that cannot grow, NoMemory).
-  Error Feed(const void* data, size_t size);
-  // The compression rate in percent, (1 - out / in) * 100 in single precision, taken from the
-  // bytes produced so far; 0 before any input was consumed.
-  float Rate() const;
-  // Writes the rest of the stream and its Adler-32 trailer.
-  Error Finish();
-  int64_t Consumed() const { return consumed_; }
-  // Bytes handed to the sink so far.
-  int64_t Produced() const { return produced_; }
-
- private:
-  // Appends to a buffer, for the buffer forms.
-  class BufferSink : public ByteSink {
-   public:
-    ByteBuffer* buffer = nullptr;
-    bool Write(const void* data, size_t n) override { return buffer->Append(data, n); }
-  };
-  Error Flush(size_t n);
-
-  BufferSink bufferSink_;
-  ByteSink* sink_ = nullptr;
-  CodecObserver* observer_ = nullptr;
-  z_stream* z_ = nullptr;
-  uint8_t* piece_ = nullptr;
-  int64_t consumed_ = 0;
-  int64_t produced_ = 0;
-};
-
-// Compresses a whole block of bytes as one stream, fed in chunks.
+// Compresses a whole block of bytes into one zlib stream as a file of those bytes is
+// compressed (FileDeflater, level 9, in pieces from the threshold on).
 Error DeflateAll(const void* data, size_t size, ByteBuffer* out, CodecObserver* observer = nullptr);
 
 // Inflates one entry block held in memory into `out`, taking the output in 102400-byte pieces:

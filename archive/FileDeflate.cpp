@@ -1,8 +1,6 @@
 #include "FileDeflate.h"
 
 #include "ByteBuffer.h"
-#include "Format.h"
-#include "PieceDeflater.h"
 #include "PieceJoiner.h"
 
 namespace kbp {
@@ -11,57 +9,75 @@ namespace {
 
 bool StopRequested(CodecObserver* observer) { return observer && observer->StopRequested(); }
 
-Error DeflateWhole(ByteSource& file, int64_t size, ByteSink& sink, CodecObserver* observer,
-                   FileDeflateResult* result) {
-  EntryDeflater deflater;
-  if (Error e = deflater.Start(&sink, observer); e != Error::None) return e;
-  ByteBuffer chunk;
-  if (!chunk.Resize(kChunkSize)) return Error::NoMemory;
-  // An empty file is one chunk of no bytes.
-  int64_t done = 0;
-  do {
-    if (StopRequested(observer)) return Error::Cancelled;
-    size_t n = size - done < static_cast<int64_t>(kChunkSize) ? static_cast<size_t>(size - done)
-                                                               : kChunkSize;
-    if (n > 0 && !file.ReadAt(done, chunk.data(), n)) return Error::Io;
-    if (Error e = deflater.Feed(chunk.data(), n); e != Error::None) return e;
-    done += static_cast<int64_t>(n);
-  } while (done < size);
-  result->rate = deflater.Rate();
-  if (Error e = deflater.Finish(); e != Error::None) return e;
-  result->consumed = deflater.Consumed();
-  result->produced = deflater.Produced();
-  return Error::None;
-}
-
-Error DeflatePieces(ByteSource& file, const PiecePlan& plan, ByteSink& sink,
-                    CodecObserver* observer, FileDeflateResult* result) {
-  PieceDeflater deflater;
-  DeflatedPiece piece;
-  PieceJoiner joiner(sink);
-  if (Error e = joiner.Start(); e != Error::None) return e;
-  for (int64_t k = 0; k < plan.Count(); ++k) {
-    if (StopRequested(observer)) return Error::Cancelled;
-    if (Error e = deflater.DeflatePiece(file, plan, k, &piece); e != Error::None) return e;
-    if (Error e = joiner.Append(piece); e != Error::None) return e;
-    if (observer) observer->Progress(joiner.Consumed());
-  }
-  result->rate = joiner.Rate();
-  if (Error e = joiner.Finish(); e != Error::None) return e;
+void Finished(const PieceJoiner& joiner, FileDeflateResult* result) {
   result->consumed = joiner.Consumed();
   result->produced = joiner.Produced();
-  return Error::None;
+  result->rate = joiner.Rate();
 }
+
+class BufferSink : public ByteSink {
+ public:
+  explicit BufferSink(ByteBuffer* buffer) : buffer_(buffer) {}
+  bool Write(const void* data, size_t n) override { return buffer_->Append(data, n); }
+
+ private:
+  ByteBuffer* buffer_;
+};
 
 }  // namespace
 
-Error DeflateFile(ByteSource& file, int64_t size, ByteSink& sink, CodecObserver* observer,
-                  FileDeflateResult* result, PieceLayout layout) {
+Error FileDeflater::DeflateWhole(ByteSource& file, int64_t size, ByteSink& sink,
+                                 CodecObserver* observer, FileDeflateResult* result) {
+  *result = FileDeflateResult();
+  if (StopRequested(observer)) return Error::Cancelled;
+  if (Error e = pieces_.DeflateWhole(file, size, &piece_, observer); e != Error::None) return e;
+  PieceJoiner joiner(sink, pieces_.Level());
+  if (Error e = joiner.Start(); e != Error::None) return e;
+  if (Error e = joiner.Append(piece_); e != Error::None) return e;
+  if (Error e = joiner.Finish(); e != Error::None) return e;
+  if (observer) observer->Progress(joiner.Consumed());
+  Finished(joiner, result);
+  return Error::None;
+}
+
+Error FileDeflater::DeflatePieces(ByteSource& file, const PiecePlan& plan, ByteSink& sink,
+                                  CodecObserver* observer, FileDeflateResult* result) {
+  PieceJoiner joiner(sink, pieces_.Level());
+  if (Error e = joiner.Start(); e != Error::None) return e;
+  for (int64_t k = 0; k < plan.Count(); ++k) {
+    if (StopRequested(observer)) return Error::Cancelled;
+    if (Error e = pieces_.DeflatePiece(file, plan, k, &piece_); e != Error::None) return e;
+    if (Error e = joiner.Append(piece_); e != Error::None) return e;
+    if (observer) observer->Progress(joiner.Consumed());
+  }
+  if (Error e = joiner.Finish(); e != Error::None) return e;
+  Finished(joiner, result);
+  return Error::None;
+}
+
+Error FileDeflater::Deflate(ByteSource& file, int64_t size, ByteSink& sink,
+                            CodecObserver* observer, FileDeflateResult* result,
+                            PieceLayout layout) {
   if (size < 0) return Error::OutOfRange;
   *result = FileDeflateResult();
   PiecePlan plan(size, layout);
   return plan.Pieced() ? DeflatePieces(file, plan, sink, observer, result)
                        : DeflateWhole(file, size, sink, observer, result);
+}
+
+Error DeflateFile(ByteSource& file, int64_t size, ByteSink& sink, CodecObserver* observer,
+                  FileDeflateResult* result, PieceLayout layout, int level) {
+  FileDeflater deflater(level);
+  return deflater.Deflate(file, size, sink, observer, result, layout);
+}
+
+Error DeflateAll(const void* data, size_t size, ByteBuffer* out, CodecObserver* observer) {
+  out->Clear();
+  MemorySource source(data, size);
+  BufferSink sink(out);
+  FileDeflater deflater;
+  FileDeflateResult result;
+  return deflater.Deflate(source, static_cast<int64_t>(size), sink, observer, &result);
 }
 
 }  // namespace kbp

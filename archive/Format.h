@@ -74,7 +74,7 @@ namespace kbp {
 // File bytes go into the compressor, and inflated bytes come out of the decompressor, in
 // pieces of this size.
 constexpr size_t kChunkSize = 102400;
-// The compressor hands its output on (and reports progress) in pieces of this size.
+// The whole-buffer inflater feeds zlib (and reports progress) in pieces of this size.
 constexpr size_t kOutputPieceSize = 65536;
 // Blocks are read from the file in pieces of this size while they are inflated.
 constexpr size_t kInputPieceSize = 65536;
@@ -93,8 +93,8 @@ constexpr size_t kIndexFieldCount = 6;
 // system writes comes near it:
 // - No line is longer than kMaxIndexLineLength: the longer kind ("DIRECTORY"), a path of at
 //   most 32767 UTF-16 units (the longest path Windows takes) in at most two code page 949 bytes
-//   each, three numbers of at most 19 digits, a ratio of at most 9 characters ("-100.00 %"),
-//   five bars and CR LF.
+//   each, three numbers of at most 19 digits, a ratio of at most 10 characters ("-1100.00 %",
+//   a file of one byte in a 12-byte block), five bars and CR LF.
 // - Every FILE line has an entry block of its own in the body, and the shortest block is 8
 //   bytes (the zlib stream of an empty file): at most E / 8 FILE lines.
 // - DIRECTORY lines take no room in the body. kFolderLinesAllowance stands for them: a million
@@ -104,7 +104,7 @@ constexpr size_t kIndexFieldCount = 6;
 //   within 2 GiB, so it never writes more than 2 GiB / 3 of index text: kMaxIndexTextLength.
 // The length N is read first and the text's memory taken at once (no growing, no copying); when
 // that fails the reader ends with NoMemory.
-constexpr int64_t kMaxIndexLineLength = 9 + 1 + 2 * 32767 + 3 * (1 + 19) + 1 + 9 + 2;
+constexpr int64_t kMaxIndexLineLength = 9 + 1 + 2 * 32767 + 3 * (1 + 19) + 1 + 10 + 2;
 constexpr int64_t kMinEntryBlockSize = 8;
 constexpr int64_t kFolderLinesAllowance = int64_t(64) << 20;
 constexpr int64_t kMaxIndexTextLength = int64_t(512) << 20;

@@ -32,13 +32,14 @@ std::string IndexText(const StringList& lines) {
 }
 
 Error CompressString(const char* text, size_t size, ByteBuffer* block) {
+  // The length and the text in one buffer, deflated as a file of those bytes.
+  ByteBuffer content;
   uint8_t length[4];
   PutLE32(length, static_cast<uint32_t>(size));
-  EntryDeflater deflater(block, nullptr);
-  if (Error e = deflater.Start(); e != Error::None) return e;
-  if (Error e = deflater.Feed(length, sizeof length); e != Error::None) return e;
-  if (Error e = deflater.Feed(text, size); e != Error::None) return e;
-  return deflater.Finish();
+  if (!content.Reserve(sizeof length + size) || !content.Append(length, sizeof length) ||
+      !content.Append(text, size))
+    return Error::NoMemory;
+  return DeflateAll(content.data(), content.size(), block);
 }
 
 }  // namespace kbp

@@ -1,12 +1,12 @@
-// Deflating one piece of a large file (PiecePlan), on whichever worker takes it.
+// Deflating one piece of a file (PiecePlan), on whichever worker takes it.
 //
-// A piece is raw deflate data at level 9 with the up to 32 KiB in front of it as preset
-// dictionary. Every piece but the file's last ends on a sync flush (an empty stored block, so
-// the data ends on a byte boundary with the deflate stream still open); the last one ends the
-// deflate stream. The pieces of a file, laid end to end behind a zlib header and followed by
-// the Adler-32 of the file (PieceJoiner), are one valid zlib stream. A piece's bytes depend
-// only on its input and its dictionary, so pieces may be deflated in any order on any number
-// of workers and the joined stream is the same.
+// A piece is raw deflate data written by libdeflate in one call, independently of the bytes
+// around it. Every piece but the file's last is left open (PieceEndOpener): its last block
+// loses the final-block bit and an empty stored block ends it on a byte boundary. The last
+// piece ends the deflate stream. The pieces of a file, laid end to end behind a zlib header and
+// followed by the Adler-32 of the file (PieceJoiner), are one valid zlib stream. A piece's
+// bytes depend only on its input and the level, so pieces may be deflated in any order on any
+// number of workers and the joined stream is the same.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,19 @@
 #include "ByteBuffer.h"
 #include "ByteSource.h"
 #include "Error.h"
+#include "Format.h"
+#include "OpenPieceEnd.h"
 #include "PiecePlan.h"
 
-typedef struct z_stream_s z_stream;
+struct libdeflate_compressor;
 
 namespace kbp {
+
+class CodecObserver;
+
+// libdeflate's levels: 1 the fastest, 12 the smallest.
+constexpr int kMinLevel = 1;
+constexpr int kMaxLevel = 12;
 
 // One deflated piece, as a worker hands it to whoever appends the pieces in order.
 struct DeflatedPiece {
@@ -30,31 +38,36 @@ struct DeflatedPiece {
   ByteBuffer bytes;       // the raw deflate data
 };
 
-// The deflating half of one worker. Its zlib stream (about 270 KB), its input buffer (a piece
-// and its dictionary) and the output of the last piece are kept from one piece to the next, so
-// a worker holds a few MB whatever the size of the files.
+// The deflating half of one worker. Its compressor (a few hundred KB at level 9), its input
+// buffer and the opener's inflate stream are kept from one piece to the next.
 class PieceDeflater {
  public:
-  PieceDeflater() = default;
+  // A level outside kMinLevel..kMaxLevel is taken as kCompressionLevel.
+  explicit PieceDeflater(int level = kCompressionLevel);
   ~PieceDeflater();
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;
 
-  // Deflates the `size` bytes at `data` as piece `index`, with the `dictionarySize` bytes at
-  // `dictionary` (the bytes just in front of the piece; only the last 32 KiB are used) as
-  // preset dictionary. `last` ends the deflate stream. The result replaces out->bytes (whose
-  // memory is kept). A piece larger than kMaxPieceSize is OutOfRange.
-  Error Deflate(int64_t index, const uint8_t* dictionary, size_t dictionarySize,
-                const uint8_t* data, size_t size, bool last, DeflatedPiece* out);
+  int Level() const { return level_; }
 
-  // Reads piece k of `plan` and its dictionary from `file` (one read) and deflates it; a read
-  // that fails is Io.
+  // Deflates the `size` bytes at `data` as piece `index`; `last` ends the deflate stream, else
+  // the piece is left open. The result replaces out->bytes (whose memory is kept). A piece
+  // larger than kMaxPieceSize, or an empty one that is not the last, is OutOfRange.
+  Error Deflate(int64_t index, const uint8_t* data, size_t size, bool last, DeflatedPiece* out);
+
+  // Reads piece k of `plan` from `file` (one read) and deflates it; a read that fails is Io.
   Error DeflatePiece(ByteSource& file, const PiecePlan& plan, int64_t k, DeflatedPiece* out);
 
- private:
-  Error Begin();
+  // Reads the `size` bytes of `file` (one read) and deflates them as the single, last piece;
+  // for a file the plan does not piece. A read that fails is Io. The observer, when given, is
+  // asked between the read and the call whether to stop (Cancelled: nothing was deflated).
+  Error DeflateWhole(ByteSource& file, int64_t size, DeflatedPiece* out,
+                     CodecObserver* observer = nullptr);
 
-  z_stream* z_ = nullptr;
+ private:
+  int level_;
+  libdeflate_compressor* compressor_ = nullptr;
+  PieceEndOpener opener_;
   ByteBuffer input_;
 };
 

@@ -19,6 +19,13 @@ uint32_t CombineAdler32(uint32_t first, uint32_t second, int64_t secondLength) {
 #endif
 }
 
+uint8_t ZlibHeaderFlags(int level) {
+  // libdeflate's hint: 0 for level 1, 1 below 6, 2 at 6 and 7, 3 from 8 on.
+  const unsigned hint = level < 2 ? 0 : level < 6 ? 1 : level < 8 ? 2 : 3;
+  const unsigned header = (0x78u << 8) | (hint << 6);
+  return static_cast<uint8_t>((header | (31 - header % 31)) & 0xFF);
+}
+
 Error PieceJoiner::Write(const void* data, size_t n) {
   if (n == 0) return Error::None;
   if (!sink_.Write(data, n)) return Error::Io;
@@ -32,7 +39,8 @@ Error PieceJoiner::Start() {
   adler_ = 1;
   consumed_ = 0;
   produced_ = 0;
-  return Write(kZlibHeaderLevel9, sizeof kZlibHeaderLevel9);
+  const uint8_t header[2] = {kZlibHeaderLevel9[0], ZlibHeaderFlags(level_)};
+  return Write(header, sizeof header);
 }
 
 Error PieceJoiner::Append(const DeflatedPiece& piece) {

@@ -14,10 +14,4 @@ size_t PiecePlan::Size(int64_t k) const {
   return static_cast<size_t>(fileSize_ - Start(k));
 }
 
-size_t PiecePlan::DictionarySize(int64_t k) const {
-  const int64_t start = Start(k);
-  return start < static_cast<int64_t>(kPieceDictionarySize) ? static_cast<size_t>(start)
-                                                            : kPieceDictionarySize;
-}
-
 }  // namespace kbp

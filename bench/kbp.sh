@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The native benchmark of kbp over the corpus of bench/run.sh (generated natively, the same
-# files): in one run, kbp a against `zip -9 -r` and against `pigz -9 -p 2` over a tar of the
-# same tree, kbp x against unzip of that zip, kbp t's speed, and the peak resident memory of
-# each beside the largest file. Figures are printed, never asserted.
+# files): in one run, kbp a against `zip -9 -r`, against `pigz -9 -p 2` over a tar of the same
+# tree and against the two one-core baselines over that tar (plain zlib -9: `pigz -9 -p 1`,
+# which deflates through zlib; plain libdeflate 9: `libdeflate-gzip -9`, one call), kbp x
+# against unzip of that zip, kbp t's speed, and the peak resident memory of each beside the
+# largest file. Figures are printed, never asserted.
 #
 #   bench/kbp.sh [scale]    scale 1 (default) is about 330 MB; 0.1 is quick
 . "$(dirname "$0")/../tools/common.sh"
@@ -40,6 +42,8 @@ cd "$work"
 measure kbp_a "$kbp" a -q "$run/c.kbp" "$name"
 measure zip zip -9 -r -q "$run/c.zip" "$name"
 measure pigz sh -c "tar cf - '$name' | pigz -9 -p 2 > '$run/c.tar.gz'"
+measure zlib1 sh -c "tar cf - '$name' | pigz -9 -p 1 > '$run/z.tar.gz'"
+measure libdeflate1 sh -c "tar cf - '$name' | libdeflate-gzip -9 -c > '$run/l.tar.gz'"
 measure kbp_x "$kbp" x -q "$run/c.kbp" -C "$run/kbp-out"
 measure unzip unzip -q "$run/c.zip" -d "$run/unzip-out"
 measure kbp_t "$kbp" t -q "$run/c.kbp"
@@ -53,6 +57,9 @@ size() { stat -c %s "$1"; }
 
 awk -v bytes="$bytes" -v files="$files" -v largest="$largest" -v workers="$(nproc)" \
     -v ka="$SECONDS_kbp_a" -v zp="$SECONDS_zip" -v pz="$SECONDS_pigz" -v kx="$SECONDS_kbp_x" \
+    -v z1="$SECONDS_zlib1" -v l1="$SECONDS_libdeflate1" -v cz1="$CPU_zlib1" -v cl1="$CPU_libdeflate1" \
+    -v rz1="$RSS_zlib1" -v rl1="$RSS_libdeflate1" \
+    -v sz1="$(size "$run/z.tar.gz")" -v sl1="$(size "$run/l.tar.gz")" \
     -v uz="$SECONDS_unzip" -v kt="$SECONDS_kbp_t" \
     -v rka="$RSS_kbp_a" -v rzp="$RSS_zip" -v rpz="$RSS_pigz" -v rkx="$RSS_kbp_x" \
     -v ruz="$RSS_unzip" -v rkt="$RSS_kbp_t" \
@@ -66,12 +73,16 @@ awk -v bytes="$bytes" -v files="$files" -v largest="$largest" -v workers="$(npro
   printf "%-22s %9.2f %9.2f %10.1f %12.1f %12.1f\n", "kbp a", ka, cka, bytes / mb / ka, rka / 1024, skbp / mb
   printf "%-22s %9.2f %9.2f %10.1f %12.1f %12.1f\n", "zip -9 -r", zp, czp, bytes / mb / zp, rzp / 1024, szip / mb
   printf "%-22s %9.2f %9.2f %10.1f %12.1f %12.1f\n", "tar | pigz -9 -p 2", pz, cpz, bytes / mb / pz, rpz / 1024, spigz / mb
+  printf "%-22s %9.2f %9.2f %10.1f %12.1f %12.1f\n", "tar | zlib -9, 1 core", z1, cz1, bytes / mb / z1, rz1 / 1024, sz1 / mb
+  printf "%-22s %9.2f %9.2f %10.1f %12.1f %12.1f\n", "tar | libdeflate 9, 1", l1, cl1, bytes / mb / l1, rl1 / 1024, sl1 / mb
   printf "%-22s %9.2f %9.2f %10.1f %12.1f\n", "kbp x", kx, ckx, bytes / mb / kx, rkx / 1024
   printf "%-22s %9.2f %9.2f %10.1f %12.1f\n", "unzip", uz, cuz, bytes / mb / uz, ruz / 1024
   printf "%-22s %9.2f %9.2f %10.1f %12.1f\n", "kbp t", kt, ckt, bytes / mb / kt, rkt / 1024
   printf "\nkbp a / zip time        %.2f\n", ka / zp
-  printf "kbp a / pigz time       %.2f   (goal: at most 1)\n", ka / pz
-  printf "kbp x speed / unzip     %.2f   (goal: at least 2)\n", uz / kx
+  printf "kbp a / pigz time       %.2f   (goal: at most 0.40)\n", ka / pz
+  printf "kbp a / zlib -9 1 core  %.2f of its time; / libdeflate 9 1 core %.2f\n", ka / z1, ka / l1
+  printf "kbp a size / zlib -9    %.4f; / libdeflate 9 %.4f\n", skbp / sz1, skbp / sl1
+  printf "kbp x speed / unzip     %.2f   (goal: at least 4)\n", uz / kx
   printf "peak RSS, largest file  a %.1f MB, x %.1f MB, t %.1f MB beside %.1f MB   (goal: at most 64 MB)\n", rka / 1024, rkx / 1024, rkt / 1024, largest / mb
   printf "extracted tree          %s\n", same
 }'

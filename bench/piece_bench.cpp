@@ -1,16 +1,18 @@
 // Benchmark of the piece deflater: one large file on one core and on several.
 //
-//   piece_bench [--mb N] [--workers N] [--rounds N]
+//   piece_bench [--mb N] [--workers N] [--rounds N] [--piece-kib K]
 //
 // One file of N MiB (400 by default) of mixed data (text, records and noise in turns, as the
-// corpus of pipeline_bench is made) is held in memory and deflated three ways in one process:
-// plain zlib at level 9 on one core, fed in 102400-byte pieces (what a file below the
-// threshold gets); the piece deflater on one worker; and on N workers (2 by default), which take
-// pieces in order and hand them to the appender through a window of a few pieces, so that
-// memory stays a few MB per worker, as a run holds it. Prints the times, their ratio against
-// plain, and the stored sizes against plain; then checks that the pieced streams are the same for
-// every worker count and inflate to the file. With --rounds the three take turns N times and
-// the fastest of each counts. Figures are read, never asserted.
+// corpus of pipeline_bench is made) is held in memory and deflated four ways in one process:
+// plain zlib at level 9 on one core, fed in 102400-byte pieces; plain libdeflate at level 9 on
+// one core, the whole file in one call; the piece deflater on one worker (with pieces of K KiB
+// when --piece-kib is given, to measure what a piece size costs); and on N workers (2 by
+// default), which take pieces in order and hand them to the appender through a window of a
+// few pieces, so that memory stays a few MB per worker, as a run holds it. Prints the times,
+// their ratio against the plain ones, and the stored sizes against them; then checks that the
+// pieced streams are the same for every worker count and inflate to the file. With --rounds
+// the four take turns N times and the fastest of each counts. Figures are read, never asserted.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -179,6 +181,40 @@ bool DeflateOnWorkers(const std::string& file, size_t workers, kbp::ByteSink& si
   return ok && !failed && joiner.Finish() == kbp::Error::None;
 }
 
+// Plain zlib -9 over the whole file held in memory, fed in kChunkSize pieces.
+bool PlainZlib(const std::string& file, kbp::ByteSink& sink) {
+  z_stream z{};
+  if (deflateInit(&z, 9) != Z_OK) return false;
+  std::vector<uint8_t> out(1 << 16);
+  size_t done = 0;
+  int rc;
+  do {
+    const size_t n = file.size() - done < kbp::kChunkSize ? file.size() - done : kbp::kChunkSize;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + done));
+    z.avail_in = static_cast<uInt>(n);
+    done += n;
+    const int flush = done == file.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = deflate(&z, flush);
+      sink.Write(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (rc != Z_STREAM_END && rc != Z_STREAM_ERROR);
+  deflateEnd(&z);
+  return rc == Z_STREAM_END;
+}
+
+// Plain libdeflate at level 9: the whole file in one call, in its zlib format.
+bool PlainLibdeflate(const std::string& file, kbp::ByteSink& sink) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
+  if (!c) return false;
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, file.size()));
+  const size_t n = libdeflate_zlib_compress(c, file.data(), file.size(), out.data(), out.size());
+  libdeflate_free_compressor(c);
+  return n > 0 && sink.Write(out.data(), n);
+}
+
 const char* Arg(int argc, char** argv, const char* name, const char* fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -191,8 +227,11 @@ int main(int argc, char** argv) {
   const size_t megabytes = static_cast<size_t>(std::atoi(Arg(argc, argv, "--mb", "400")));
   const size_t workers = static_cast<size_t>(std::atoi(Arg(argc, argv, "--workers", "2")));
   const int rounds = std::atoi(Arg(argc, argv, "--rounds", "1"));
-  if (megabytes == 0 || workers == 0 || rounds < 1) {
-    std::fprintf(stderr, "usage: piece_bench [--mb N] [--workers N] [--rounds N]\n");
+  const size_t pieceKib = static_cast<size_t>(
+      std::atoi(Arg(argc, argv, "--piece-kib", std::to_string(kbp::kPieceSize >> 10).c_str())));
+  const kbp::PieceLayout measured{2 * int64_t(pieceKib << 10), pieceKib << 10};
+  if (megabytes == 0 || workers == 0 || rounds < 1 || !measured.Valid()) {
+    std::fprintf(stderr, "usage: piece_bench [--mb N] [--workers N] [--rounds N] [--piece-kib K]\n");
     return 2;
   }
   // A line at a time, also into a file or a pipe, so that a long run shows how far it is.
@@ -215,50 +254,60 @@ int main(int argc, char** argv) {
     kbp::FileDeflateResult result;
     return kbp::DeflateFile(source, size, sink, nullptr, &result, layout) == kbp::Error::None;
   };
+  const std::string oneName = "pieces " + std::to_string(pieceKib) + " KiB, 1";
   const std::string manyName = "pieces, " + std::to_string(workers) + " workers";
-  // The three in turns, round after round, so that a busy spell of the machine does not fall on
+  // The four in turns, round after round, so that a busy spell of the machine does not fall on
   // one of them alone; the fastest round of each counts.
-  Timing plain, one, many;
-  CountingSink plainSink, oneSink;
+  Timing plain, whole, one, many;
+  CountingSink plainSink, wholeSink, oneSink;
   KeepingSink manySink;
   bool ok = true;
   for (int round = 1; round <= rounds; ++round) {
     std::printf("round %d\n", round);
-    CountingSink plainRound, oneRound;
+    CountingSink plainRound, wholeRound, oneRound;
     KeepingSink manyRound;
     manyRound.bytes.reserve(file.size());
-    // Plain: the one-stream deflater over the whole file (a threshold no file reaches).
-    const Timing p = Timing::Of(
-        [&] { ok &= deflate(plainRound, kbp::PieceLayout{INT64_MAX, kbp::kPieceSize}); });
+    const Timing p = Timing::Of([&] { ok &= PlainZlib(file, plainRound); });
     p.Print("plain zlib -9", file, plainRound.bytes);
-    const Timing o = Timing::Of([&] { ok &= deflate(oneRound, kbp::PieceLayout()); });
-    o.Print("pieces, 1 worker", file, oneRound.bytes);
+    const Timing w = Timing::Of([&] { ok &= PlainLibdeflate(file, wholeRound); });
+    w.Print("plain libdeflate 9", file, wholeRound.bytes);
+    const Timing o = Timing::Of([&] { ok &= deflate(oneRound, measured); });
+    o.Print(oneName.c_str(), file, oneRound.bytes);
     const Timing m = Timing::Of([&] { ok &= DeflateOnWorkers(file, workers, manyRound); });
     m.Print(manyName.c_str(), file, static_cast<int64_t>(manyRound.bytes.size()));
     if (round == 1 || p.wall < plain.wall) plain = p;
+    if (round == 1 || w.wall < whole.wall) whole = w;
     if (round == 1 || o.wall < one.wall) one = o;
     if (round == 1 || m.wall < many.wall) many = m;
     plainSink = plainRound;
+    wholeSink = wholeRound;
     oneSink = oneRound;
     manySink.bytes.swap(manyRound.bytes);
   }
 
-  auto againstPlain = [&](int64_t bytes) {
-    return (double(bytes) / double(plainSink.bytes) - 1.0) * 100.0;
+  auto against = [&](int64_t bytes, int64_t base) {
+    return (double(bytes) / double(base) - 1.0) * 100.0;
   };
-  std::printf("\ntime against plain %.3f on 1 worker, %.3f on %zu workers (goal <= 0.55 on two "
-              "cores; fastest of %d rounds)\n", one.wall / plain.wall, many.wall / plain.wall,
-              workers, rounds);
+  std::printf("\ntime against plain zlib -9: libdeflate %.3f, pieces %.3f on 1 worker, %.3f on "
+              "%zu workers (fastest of %d rounds)\n", whole.wall / plain.wall,
+              one.wall / plain.wall, many.wall / plain.wall, workers, rounds);
 #ifndef _WIN32
-  std::printf("processor time     %.3f of plain on 1 worker, %.3f on %zu workers\n",
+  std::printf("processor time     %.3f of plain zlib on 1 worker, %.3f on %zu workers\n",
               one.processor / plain.processor, many.processor / plain.processor, workers);
 #endif
-  std::printf("size against plain %+.4f %% (%+lld bytes)\n", againstPlain(oneSink.bytes),
-              static_cast<long long>(oneSink.bytes - plainSink.bytes));
+  std::printf("size of %zu KiB pieces: %+.4f %% against one libdeflate call (goal < 0.2 %%), "
+              "%+.4f %% against plain zlib -9\n", pieceKib, against(oneSink.bytes, wholeSink.bytes),
+              against(oneSink.bytes, plainSink.bytes));
+  std::printf("size of %zu KiB pieces (%zu workers): %+.4f %% against one libdeflate call\n",
+              kbp::kPieceSize >> 10, workers,
+              against(static_cast<int64_t>(manySink.bytes.size()), wholeSink.bytes));
+  // The default layout on one worker is the stream the workers must match.
+  CountingSink reference;
+  ok &= deflate(reference, kbp::PieceLayout());
   const bool same =
-      static_cast<int64_t>(manySink.bytes.size()) == oneSink.bytes &&
+      static_cast<int64_t>(manySink.bytes.size()) == reference.bytes &&
       adler32(adler32(0, nullptr, 0), manySink.bytes.data(), uInt(manySink.bytes.size())) ==
-          oneSink.digest;
+          reference.digest;
   const bool inflates = InflatesTo(manySink.bytes, file);
   std::printf("check              %s; %s\n",
               same ? "the same stream on 1 and on several workers" : "streams DIFFER",

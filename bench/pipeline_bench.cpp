@@ -1,4 +1,5 @@
-// Benchmark of the compression and extraction runs against plain zlib over the same files.
+// Benchmark of the compression and extraction runs against plain zlib over the same files, with
+// plain one-core libdeflate at level 9 beside it.
 //
 //   pipeline_bench [--corpus DIR] [--scale S] [--zip-size BYTES] [--unzip-seconds S]
 //                  [--extract-rounds N] [--workers N] [--one-file MB] [--generate-only]
@@ -13,7 +14,9 @@
 // listed as the form lists it; then compresses the same files with plain zlib at level 9 on one
 // core, fed in the same 102400-byte chunks, and extracts them with plain zlib inflate
 // (102400-byte output pieces) saved as the run saves them; extraction in turns for N rounds
-// (3), the figures from the fastest round of each. bench/run.sh passes the size of `zip -9 -r`
+// (3), the figures from the fastest round of each. Plain libdeflate at level 9 on one core
+// (each file read whole and deflated in one call into its zlib format) stands beside plain
+// zlib as the second baseline. bench/run.sh passes the size of `zip -9 -r`
 // of the same tree and the time `unzip` took for it.
 //
 // Then one file: a file of MB megabytes (400 unless --one-file says otherwise; 0 leaves it out)
@@ -21,13 +24,15 @@
 // compressed through a CompressRun, whose workers share its pieces, and with plain zlib at
 // level 9 on one core (read in the same 102400-byte chunks, written as it comes) in the same
 // process; the benchmark prints both times and their ratio, by the clock and by processor time,
-// the file's block against plain zlib's stream, and the working set during the run.
+// the file's block against plain zlib's stream, and the working set during the run; plain
+// one-core libdeflate at level 9 (the file read whole, one call) beside them.
 //
 // --large GB writes one file of GB gigabytes of the same mixed data, compresses it and extracts
 // it again through the runs, compares the result with the file and prints the times and the peak
 // working set, then the one-file figures against plain zlib.
 #include <windows.h>
 #include <psapi.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -208,6 +213,16 @@ struct PlainResult {
   uint64_t output = 0;
 };
 
+// The whole file into `input`; false for what is not a file (a read that fails is said).
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* input) {
+  if (!win::IsFile(path.c_str())) return false;
+  win::File in = win::File::OpenRead(path.c_str());
+  input->resize(static_cast<size_t>(in.Size()));
+  if (!input->empty() && !in.Read(input->data(), input->size()))
+    std::fprintf(stderr, "read %s\n", path.c_str());
+  return true;
+}
+
 // zlib level 9 over the same files, fed in the same 102400-byte chunks, each file read whole
 // and its stream written to one output file.
 PlainResult PlainZlib(const archiver::StringList& files, const std::string& outPath) {
@@ -217,11 +232,8 @@ PlainResult PlainZlib(const archiver::StringList& files, const std::string& outP
   win::File out = win::File::Create(outPath.c_str());
   std::vector<unsigned char> input, output;
   for (const std::string& path : files) {
-    if (!win::IsFile(path.c_str())) continue;
-    win::File in = win::File::OpenRead(path.c_str());
-    int64_t size = in.Size();
-    input.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.Read(input.data(), input.size())) std::fprintf(stderr, "read %s\n", path.c_str());
+    if (!ReadWholeFile(path, &input)) continue;
+    const int64_t size = static_cast<int64_t>(input.size());
     double d0 = Seconds();
     output.resize(deflateBound(nullptr, static_cast<uLong>(size)) + 64);
     z_stream z{};
@@ -243,6 +255,31 @@ PlainResult PlainZlib(const archiver::StringList& files, const std::string& outP
     out.Write(output.data(), produced);
     result.output += produced;
   }
+  result.seconds = Seconds() - start;
+  result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+  return result;
+}
+
+// libdeflate level 9 over the same files on one core: each file read whole, deflated in one
+// call into libdeflate's zlib format and written to one output file.
+PlainResult PlainLibdeflate(const std::vector<std::string>& files, const std::string& outPath) {
+  PlainResult result;
+  double start = Seconds();
+  double cpuStart = ProcessCpuSeconds();
+  win::File out = win::File::Create(outPath.c_str());
+  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
+  std::vector<unsigned char> input, output;
+  for (const std::string& path : files) {
+    if (!ReadWholeFile(path, &input)) continue;
+    double d0 = Seconds();
+    output.resize(libdeflate_zlib_compress_bound(c, input.size()));
+    size_t produced =
+        libdeflate_zlib_compress(c, input.data(), input.size(), output.data(), output.size());
+    result.deflateSeconds += Seconds() - d0;
+    out.Write(output.data(), produced);
+    result.output += produced;
+  }
+  libdeflate_free_compressor(c);
   result.seconds = Seconds() - start;
   result.cpuSeconds = ProcessCpuSeconds() - cpuStart;
   return result;
@@ -440,7 +477,8 @@ OneFileRun CompressOneFile(const std::string& source, const std::wstring& archiv
   return r;
 }
 
-void PrintOneFile(uint64_t size, const OneFileRun& c, const PlainResult& plain) {
+void PrintOneFile(uint64_t size, const OneFileRun& c, const PlainResult& plain,
+                  const PlainResult& libdeflate) {
   const double mb = 1024.0 * 1024.0;
   std::printf("one file          %.1f MB of mixed data; run %s, %zu workers\n", size / mb,
               c.completed ? "completed" : "FAILED", c.run.workers);
@@ -448,12 +486,18 @@ void PrintOneFile(uint64_t size, const OneFileRun& c, const PlainResult& plain) 
               size / mb / c.run.seconds, c.run.cpu);
   std::printf("plain zlib -9     %.2f s  %.2f MB/s   (CPU %.2f s)  one core: read + deflate + write\n",
               plain.seconds, size / mb / plain.seconds, plain.cpuSeconds);
-  std::printf("run / plain zlib  %.3f of its time by the clock (goal <= 0.55 on 2 cores), "
-              "%.3f by CPU time\n",
-              c.run.seconds / plain.seconds, c.run.cpu / plain.cpuSeconds);
-  std::printf("block size        %lld bytes, plain zlib -9 %llu bytes: %+.3f %% (goal < 0.5 %%)\n",
+  std::printf("plain libdeflate 9 %.2f s  %.2f MB/s   (CPU %.2f s)  one core: read whole + deflate + write\n",
+              libdeflate.seconds, size / mb / libdeflate.seconds, libdeflate.cpuSeconds);
+  std::printf("run / plain zlib  %.3f of its time by the clock (goal <= 0.25 on 2 cores), "
+              "%.3f by CPU time; run / plain libdeflate %.3f by the clock\n",
+              c.run.seconds / plain.seconds, c.run.cpu / plain.cpuSeconds,
+              c.run.seconds / libdeflate.seconds);
+  std::printf("block size        %lld bytes, plain zlib -9 %llu bytes: %+.3f %%; plain libdeflate 9 "
+              "%llu bytes: %+.3f %% (the pieces' cost; goal < 0.2 %%)\n",
               static_cast<long long>(c.block), static_cast<unsigned long long>(plain.output),
-              (double(c.block) / double(plain.output) - 1.0) * 100.0);
+              (double(c.block) / double(plain.output) - 1.0) * 100.0,
+              static_cast<unsigned long long>(libdeflate.output),
+              (double(c.block) / double(libdeflate.output) - 1.0) * 100.0);
   std::printf("working set       %.1f MB at most during the run (%.1f MB before)\n", c.peakMB,
               c.beforeMB);
 }
@@ -470,7 +514,8 @@ bool OneFile(double megabytes, const std::string& workDir, size_t workers) {
   }
   OneFileRun c = CompressOneFile(source, win::WideOrMarked(workDir + "\\one.kbp"), workers);
   PlainResult plain = PlainZlibStreamed(source, workDir + "\\plain.bin");
-  PrintOneFile(size, c, plain);
+  PlainResult libdeflate = PlainLibdeflate({source}, workDir + "\\plain.bin");
+  PrintOneFile(size, c, plain, libdeflate);
   kbptest::RemoveTree(workDir);
   return c.completed;
 }
@@ -537,8 +582,9 @@ int Large(double gigabytes, const std::string& workDir, size_t workers) {
   std::printf("peak working set  %.1f MB after compression, %.1f MB after extraction "
               "(%.1f MB before)\n", peakCompress, peak, before);
   PlainResult plain = PlainZlibStreamed(source, workDir + "\\plain.bin");
+  PlainResult libdeflate = PlainLibdeflate({source}, workDir + "\\plain.bin");
   std::printf("\n");
-  PrintOneFile(size, one, plain);
+  PrintOneFile(size, one, plain, libdeflate);
   kbptest::RemoveTree(workDir);
   return same && one.completed ? 0 : 1;
 }
@@ -620,7 +666,7 @@ int main(int argc, char** argv) {
   bool extracted = true;
   size_t same = 0, checked = 0;
   double peakExtract = 0;
-  PlainResult plain;
+  PlainResult plain, libdeflated;
   // Extraction by the run and by plain inflate in turns (neighbours on a shared machine come
   // and go); each output tree is removed before the next round, so that every round creates
   // its files. Plain zlib compression comes after the first round, when the peak of the runs
@@ -638,6 +684,7 @@ int main(int argc, char** argv) {
         if (SameFile(f, extractedTree + f.substr(corpus.size()))) ++same;
       }
       plain = PlainZlib(files, plainPath);
+      libdeflated = PlainLibdeflate(files, plainPath);
       ::DeleteFileW(win::WideOrMarked(plainPath).c_str());
     }
     kbptest::RemoveTree(extractedTree);
@@ -666,12 +713,19 @@ int main(int argc, char** argv) {
               " deflate alone %.2f MB/s\n",
               plain.seconds, total / mb / plain.seconds, plain.cpuSeconds,
               total / mb / plain.deflateSeconds);
-  std::printf("run / plain zlib  %.3f of its time by the clock (goal <= 0.60 on 2 cores), "
-              "%.3f by CPU time\n",
-              compress.seconds / plain.seconds, compress.cpu / plain.cpuSeconds);
-  std::printf("archive size      %lld bytes (plain zlib streams %llu bytes, index and trailer %lld)\n",
+  std::printf("plain libdeflate 9 %.2f s  %.2f MB/s   (CPU %.2f s)  one core: read + deflate + write;"
+              " deflate alone %.2f MB/s\n",
+              libdeflated.seconds, total / mb / libdeflated.seconds, libdeflated.cpuSeconds,
+              total / mb / libdeflated.deflateSeconds);
+  std::printf("run / plain zlib  %.3f of its time by the clock (goal <= 0.22 on 2 cores), "
+              "%.3f by CPU time; run / plain libdeflate %.3f by the clock\n",
+              compress.seconds / plain.seconds, compress.cpu / plain.cpuSeconds,
+              compress.seconds / libdeflated.seconds);
+  std::printf("archive size      %lld bytes (plain zlib streams %llu bytes: archive %s them; "
+              "plain libdeflate %llu bytes)\n",
               static_cast<long long>(archiveSize), static_cast<unsigned long long>(plain.output),
-              static_cast<long long>(archiveSize) - static_cast<long long>(plain.output));
+              uint64_t(archiveSize) <= plain.output ? "no larger than" : "LARGER than",
+              static_cast<unsigned long long>(libdeflated.output));
   if (zipSize > 0) {
     std::printf("zip -9 -r         %lld bytes; archive / zip = %.4f\n", zipSize,
                 double(archiveSize) / double(zipSize));
@@ -690,7 +744,7 @@ int main(int argc, char** argv) {
               " inflate alone %.2f MB/s\n",
               inflated.seconds, total / mb / inflated.seconds, inflated.cpuSeconds,
               total / mb / inflated.deflateSeconds);
-  std::printf("run / plain       %.3f of its speed by the clock (goal >= 0.95); by round:",
+  std::printf("run / plain       %.3f of its speed by the clock (goal >= 4 on 2 cores); by round:",
               inflated.seconds / extract.seconds);
   for (size_t i = 0; i < extractRuns.size(); ++i)
     std::printf(" %.3f", inflateRuns[i].seconds / extractRuns[i].seconds);

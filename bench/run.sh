@@ -3,9 +3,10 @@
 # (deterministic), zips the same tree natively with `zip -9 -r` for the size comparison, times
 # `unzip` of that zip, and runs the benchmark, which prints its figures.
 #
-#   bench/run.sh [scale]       scale 1 (default) is a corpus of about 330 MB; 0.1 is quick;
-#                              then one file of 400 MB of mixed data through the run against
-#                              plain one-core zlib -9 (times, their ratio, the size cost)
+#   bench/run.sh [scale] [MB]  scale 1 (default) is a corpus of about 330 MB; 0.1 is quick;
+#                              then one file of MB (400) of mixed data through the run against
+#                              plain one-core zlib -9 and plain one-core libdeflate 9 (times,
+#                              their ratios, the size cost)
 #   bench/run.sh --large [GB]  one file of GB gigabytes (5 by default) of mixed data compressed
 #                              and extracted again: times and peak memory, then the same
 #                              one-file figures (not part of ./test; needs about three times
@@ -52,4 +53,4 @@ unzip -q -o "$zipfile" -d "$unzipdir"
 unzip_seconds=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
 rm -rf "$zipfile" "$unzipdir"
 "$KBP_WINE" "$bench" --corpus "C:\\$name" --scale "$scale" --zip-size "$zip_size" \
-  --unzip-seconds "$unzip_seconds"
+  --unzip-seconds "$unzip_seconds" --one-file "${2:-400}"

@@ -39,7 +39,9 @@ foreach(i RANGE ${last})
   string(JSON command GET "${commands}" ${i} command)
   string(JSON directory GET "${commands}" ${i} directory)
   file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
-  if(NOT file MATCHES "\\.(cpp|c)$" OR relative MATCHES "^(tests/|\\.\\./)" OR file IN_LIST checked)
+  # Libraries built from fetched sources (libdeflate, in the deps folder) are not the project's.
+  if(NOT file MATCHES "\\.(cpp|c)$" OR relative MATCHES "^(tests/|\\.\\./|out/)" OR
+     file MATCHES "/deps/" OR file IN_LIST checked)
     continue()
   endif()
   list(APPEND checked "${file}")

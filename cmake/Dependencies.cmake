@@ -20,3 +20,38 @@ if(NOT TARGET gtest)
   endif()
   add_subdirectory(${KBP_GTEST_SRC} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
 endif()
+
+# libdeflate: the deflater of every block written and the one-call inflater of entries that fit
+# in memory. Natively Debian's libdeflate-dev; on Windows built here, statically, from Debian's
+# source package of this release, which tools/setup.sh fetches (apt checks it) into the deps
+# folder beside the build folders. Nothing of it is kept in the repository.
+if(NOT TARGET kbp_libdeflate)
+  add_library(kbp_libdeflate INTERFACE)
+  if(WIN32)
+    set(KBP_LIBDEFLATE_SRC "${CMAKE_BINARY_DIR}/../deps/libdeflate/source"
+        CACHE PATH "libdeflate's sources, as tools/setup.sh unpacks them")
+    if(NOT EXISTS "${KBP_LIBDEFLATE_SRC}/libdeflate.h")
+      message(FATAL_ERROR "libdeflate's sources are not in ${KBP_LIBDEFLATE_SRC}: run tools/setup.sh")
+    endif()
+    add_library(kbp_libdeflate_static STATIC
+      ${KBP_LIBDEFLATE_SRC}/lib/adler32.c
+      ${KBP_LIBDEFLATE_SRC}/lib/crc32.c
+      ${KBP_LIBDEFLATE_SRC}/lib/deflate_compress.c
+      ${KBP_LIBDEFLATE_SRC}/lib/deflate_decompress.c
+      ${KBP_LIBDEFLATE_SRC}/lib/utils.c
+      ${KBP_LIBDEFLATE_SRC}/lib/zlib_compress.c
+      ${KBP_LIBDEFLATE_SRC}/lib/zlib_decompress.c
+      ${KBP_LIBDEFLATE_SRC}/lib/x86/cpu_features.c
+    )
+    set_target_properties(kbp_libdeflate_static PROPERTIES C_STANDARD 99)
+    # Its own flags (as its Makefile builds it), not the project's warnings.
+    target_compile_options(kbp_libdeflate_static PRIVATE -O2 -fomit-frame-pointer -w
+                           -ffunction-sections -fdata-sections)
+    target_include_directories(kbp_libdeflate_static PUBLIC ${KBP_LIBDEFLATE_SRC})
+    target_link_libraries(kbp_libdeflate INTERFACE kbp_libdeflate_static)
+  else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+    target_link_libraries(kbp_libdeflate INTERFACE PkgConfig::LIBDEFLATE)
+  endif()
+endif()

@@ -48,7 +48,7 @@ CompressRows::Deflated CompressRows::DeflatePieces(size_t index, std::unique_ptr
   }
   WakeWorkers();
 
-  kbp::PieceJoiner joiner(sink);
+  kbp::PieceJoiner joiner(sink, deflater.Level());
   result.error = joiner.Start();
   while (result.error == kbp::Error::None) {
     // Under the lock: stop, or take the next piece in order when it is done, or deflate the
@@ -101,8 +101,8 @@ CompressRows::Deflated CompressRows::DeflatePieces(size_t index, std::unique_ptr
   if (result.cancelled) result.stored = joiner.Produced();  // the stream so far, unfinished
   if (result.cancelled || result.readError || result.error != kbp::Error::None) return result;
   result.changedWhileRead = ChangedWhileRead(shared->File(), plan.FileSize());
-  result.ratio = joiner.Rate();
   result.error = joiner.Finish();
+  result.ratio = joiner.Rate();
   result.stored = joiner.Produced();
   return result;
 }

@@ -5,6 +5,7 @@
 #include "archive/DecimalText.h"
 #include "archive/Format.h"
 #include "archive/EntryCodec.h"
+#include "archive/FileDeflate.h"
 
 namespace engine {
 
@@ -40,7 +41,6 @@ class CompressRows::HeadSink : public kbp::ByteSink {
   HeadSink(CompressRows& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
 
   bool Write(const void* data, size_t n) override {
-    if (discard_) return true;
     if (!row_.direct && run_.TakeTokenForRow(index_) && !BecomeDirect()) return false;
     if (row_.direct) return (archiveError = run_.WriteArchive(data, n)) == 0;
     if (row_.spill->Write(data, n)) return true;
@@ -50,10 +50,6 @@ class CompressRows::HeadSink : public kbp::ByteSink {
       scratchError = row_.spill->error();
     return false;
   }
-
-  // From now on the output is only counted by its writer: a cancelled row finishes its stream
-  // for the cancel's count, and nothing of it goes into the archive.
-  void Discard() { discard_ = true; }
 
   SystemCode archiveError = 0;
   SystemCode scratchError = 0;
@@ -82,13 +78,13 @@ class CompressRows::HeadSink : public kbp::ByteSink {
   CompressRows& run_;
   size_t index_;
   Row& row_;
-  bool discard_ = false;
 };
 
+// One worker's deflater (libdeflate's compressor at the run's level, the piece it fills), kept
+// from one row to the next.
 struct CompressRows::WorkerTools {
-  kbp::EntryDeflater whole;
-  std::vector<char> chunk = std::vector<char>(kbp::kChunkSize);
-  kbp::PieceDeflater pieces;
+  explicit WorkerTools(int level) : files(level) {}
+  kbp::FileDeflater files;
 };
 
 CompressRows::CompressRows(CompressFrontEnd& frontEnd, ArchiveFile& archive,
@@ -120,10 +116,10 @@ std::string CompressRows::ExceptionText() {
 }
 
 void CompressRows::WorkerMain() {
-  WorkerTools tools;
+  WorkerTools tools(settings_.level);
   WorkRows(
       [&](size_t index, bool memoryToSpare) { return WorkRow(index, memoryToSpare, tools); },
-      [&] { HelpWithPieces(tools.pieces); });
+      [&] { HelpWithPieces(tools.files.Pieces()); });
 }
 
 size_t CompressRows::WorkRow(size_t index, bool memoryToSpare, WorkerTools& tools) {
@@ -145,7 +141,7 @@ size_t CompressRows::WorkRow(size_t index, bool memoryToSpare, WorkerTools& tool
   const int64_t total = opened.size;
   const kbp::PiecePlan plan(total, settings_.layout);
   Deflated result = plan.Pieced()
-                        ? DeflatePieces(index, std::move(opened.file), plan, sink, tools.pieces)
+                        ? DeflatePieces(index, std::move(opened.file), plan, sink, tools.files.Pieces())
                         : DeflateWhole(index, *opened.file, total, sink, tools);
   if (sink.stopped) result.cancelled = true;
   if (result.cancelled || result.readError || result.error != kbp::Error::None) {
@@ -214,40 +210,23 @@ class RowObserver : public kbp::CodecObserver {
 
 CompressRows::Deflated CompressRows::DeflateWhole(size_t index, SourceFile& file, int64_t total,
                                                   HeadSink& sink, WorkerTools& tools) {
+  // Read whole and deflated in one call; the cancel flag is looked at before the read and before
+  // the call. A cancel that comes later finds the row done, and its whole block is the cancel's
+  // count.
   Deflated result;
-  kbp::EntryDeflater& deflater = tools.whole;
   RowObserver observer(*this, frontEnd_, index, total);
-  result.error = deflater.Start(&sink, &observer);
-  if (result.error != kbp::Error::None) return result;
-  // A look at the cancel flag before every piece, the last one and the single empty piece of
-  // an empty file included.
-  int64_t done = 0;
-  for (;;) {
-    if (CancelRequested()) {
-      // The stream of what was handed over is finished all the same, into nothing: its size is
-      // what the cancel's count gives.
-      result.cancelled = true;
-      sink.Discard();
-      if (deflater.Finish() == kbp::Error::None) result.stored = deflater.Produced();
-      return result;
-    }
-    size_t n = total - done < static_cast<int64_t>(kbp::kChunkSize)
-                   ? static_cast<size_t>(total - done)
-                   : kbp::kChunkSize;
-    if (n > 0) {
-      if (SystemCode e = file.ReadAt(done, tools.chunk.data(), n)) {
-        result.readError = e;
-        return result;
-      }
-    }
-    result.error = deflater.Feed(tools.chunk.data(), n);
-    if (result.error != kbp::Error::None) return result;
-    done += static_cast<int64_t>(n);
-    if (done >= total) break;
+  SourceReader source(file, total);
+  kbp::FileDeflateResult deflated;
+  kbp::Error e = tools.files.DeflateWhole(source, total, sink, &observer, &deflated);
+  if (e == kbp::Error::Cancelled) {
+    result.cancelled = true;
+  } else if (e == kbp::Error::Io && source.error() != 0) {
+    result.readError = source.error();
+  } else {
+    result.error = e;
   }
-  result.ratio = deflater.Rate();
-  result.error = deflater.Finish();
-  result.stored = deflater.Produced();
+  result.ratio = deflated.rate;
+  result.stored = deflated.produced;
   return result;
 }
 
@@ -331,7 +310,21 @@ bool CompressRows::FinishAfterLastRow() {
   return frontEnd_.ArchiveWritten();
 }
 
+// A row's block goes straight into the archive once the row is the head, and a whole file's one
+// call runs to its end whatever comes meanwhile: a run that stops may find the head row ended,
+// its block appended, but not committed. That block goes, as the block of a row stopped half-way
+// does.
+void CompressRows::CutUncommittedHead() {
+  const size_t head = Head();
+  if (head >= rows_.size()) return;
+  const Row& row = *rows_[head];
+  if (!row.direct || archiveEnd_ == row.offset) return;
+  archiveEnd_ = row.offset;
+  if (SystemCode e = archive_.CutTo(row.offset)) Fail(frontEnd_.WriteFailureText(false, e));
+}
+
 void CompressRows::PutEnding() {
+  if (!Finished()) CutUncommittedHead();
   CompressEnding ending;
   ending.archiveBytes = archiveEnd_;
   if (Failed()) {

@@ -2,7 +2,9 @@
 // processor. The front end (the archiver's window, kbp's console) opens the files, makes the
 // scratch files and says what the user sees, through CompressFrontEnd; everything else is here.
 //
-// Each worker claims the next row, in row order, and deflates that whole file. Blocks are
+// Each worker claims the next row, in row order, and deflates that whole file: libdeflate at the
+// run's level (9 unless the front end asks for another), a file below the piecing threshold read
+// whole and deflated in one call. Blocks are
 // appended to the archive strictly in row order, so the archive is byte for byte the one a
 // single worker writes. The row whose block is next in the archive is the head. Its worker holds
 // the archive (the token, OrderedRun.h) and appends each piece as it comes; a worker ahead of
@@ -20,14 +22,17 @@
 // pieces' bytes do not depend on who deflates them, so each block is the one kbp::DeflateFile
 // writes for the file. A compression starts one worker per processor even for a single row.
 //
-// Memory: per worker one deflater, one read piece and at most `spillMemory` of spill in memory;
-// rows done ahead of the head keep at most `aheadMemory` in memory all together, beyond which
-// the rows a worker takes spill to their scratch files from their first byte. At most `maxAhead`
-// rows wait done ahead of the head (each may hold a file open). A pieced file keeps at most
-// `piecesPerWorker` pieces per worker handed out beyond the last one appended.
+// Memory: per worker one libdeflate compressor, a file below the threshold with its block, and
+// at most `spillMemory` of spill in memory; rows done ahead of the head keep at most
+// `aheadMemory` in memory all together, beyond which the rows a worker takes spill to their
+// scratch files from their first byte. At most `maxAhead` rows wait done ahead of the head
+// (each may hold a file open). A pieced file keeps at most `piecesPerWorker` pieces per worker
+// handed out beyond the last one appended.
 //
 // Cancel: every deflater and every copy (a spill into the archive) looks at the flag before
-// each piece; a row stopped half-way leaves nothing in the archive.
+// each piece (a whole file: before its read and before its one call). Nothing of a row that
+// was not committed stays in the archive: neither a row stopped half-way nor a head row that
+// ended after the cancel came.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +67,7 @@ struct CommittedRow {
   enum Kind { File, Folder, LeftOut } kind = File;
   std::string message;  // LeftOut: why
   int64_t offset = 0, size = 0, stored = 0;
-  float ratio = 0;      // taken before the stream's end
+  float ratio = 0;      // of the finished block to the file
   // File: its length was another once every byte of it was read (it grew or shrank meanwhile);
   // what is stored is the `size` bytes read.
   bool changedWhileRead = false;
@@ -72,9 +77,10 @@ struct CompressEnding {
   enum Kind { Finished, Failed, Cancelled } kind = Cancelled;
   std::string failure;       // Failed: the first failure's text
   int64_t archiveBytes = 0;  // blocks (and index and trailer when finished) written
-  // Cancelled: the stream bytes of the row at the head, the first whose block is not in the
-  // archive (a whole file's stream of the input handed over, finished into nothing; a pieced
-  // file's stream so far); 0 for a folder or a row not started.
+  // Cancelled: the bytes of the head row's block as far as it was deflated, the head being the
+  // first row whose block is not in the archive: a whole file's block when its one call had
+  // ended (0 when the cancel came before it); a pieced file's header and the pieces appended
+  // in order so far; 0 for a folder or a row not started.
   int64_t cancelledRowBytes = 0;
 };
 
@@ -143,6 +149,9 @@ struct CompressSettings {
   bool appendIndex = true;  // the index block and the trailer after the last row
   // With appendIndex: the extension block (CompressFrontEnd::RowRecords) in front of the index.
   bool extensionBlock = false;
+  // libdeflate's level for the rows' blocks (kbp::kMinLevel..kbp::kMaxLevel); the index block
+  // is always written at kbp::kCompressionLevel.
+  int level = kbp::kCompressionLevel;
   kbp::PieceLayout layout;
 };
 
@@ -185,7 +194,7 @@ class CompressRows : public OrderedRun {
   // Asked once the whole file was read.
   static bool ChangedWhileRead(SourceFile& file, int64_t size);
   size_t WorkRow(size_t index, bool memoryToSpare, WorkerTools& tools);
-  // A file below the piecing threshold: one EntryDeflater stream, fed in kChunkSize pieces.
+  // A file below the piecing threshold: read whole and deflated by libdeflate in one call.
   Deflated DeflateWhole(size_t index, SourceFile& file, int64_t total, HeadSink& sink,
                         WorkerTools& tools);
   Deflated DeflatePieces(size_t index, std::unique_ptr<SourceFile> file,
@@ -203,6 +212,7 @@ class CompressRows : public OrderedRun {
   // With the token: a row's spill into the archive, looking at the cancel flag between pieces.
   bool CopySpill(Row& row);
   bool FinishAfterLastRow() override;
+  void CutUncommittedHead();
   void PutEnding() override;
   std::string ExceptionText() override;
   Row& RowAt(size_t index);

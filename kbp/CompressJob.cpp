@@ -60,6 +60,7 @@ class Job : public engine::CompressFrontEnd {
     s.maxAhead = limits.maxRowsAhead;
     s.aheadMemory = static_cast<size_t>(std::max<int64_t>(limits.heldBudget, 0));
     s.spillMemory = std::min(s.spillMemory, s.aheadMemory);
+    s.level = limits.level;
     // The extension block, the index and the trailer after the last row.
     s.extensionBlock = true;
     return s;

@@ -1,7 +1,8 @@
 // `kbp a` on the engine (engine/CompressRows.h): the console's front end of a compression.
 // The engine claims the entries in row order on every worker, shares the pieces of a large file
 // among all of them and appends the blocks in row order, so any worker count gives the same
-// archive, byte for byte the archiver's. This side opens the files and the scratch files through
+// archive, byte for byte the archiver's at level 9 (the default; `-1`..`-9` and `--level` pass
+// another of libdeflate's levels to the engine). This side opens the files and the scratch files through
 // posix/, draws the progress line while the workers run, turns Ctrl-C into the engine's cancel
 // and says on the console what went wrong.
 //
@@ -17,6 +18,7 @@
 
 #include "Console.h"
 #include "Gathering.h"
+#include "archive/Format.h"
 #include "archive/IndexCodec.h"
 
 namespace kbptool {
@@ -30,6 +32,7 @@ struct CompressResult {
 struct CompressLimits {
   int64_t heldBudget = int64_t(16) << 20;  // output kept in memory by all rows ahead
   size_t maxRowsAhead = 256;               // each may hold a temporary file open
+  int level = kbp::kCompressionLevel;      // libdeflate's, kbp::kMinLevel to kbp::kMaxLevel
 };
 
 // Compresses into `archiveFd` (empty, written from its start; `archiveName` is how messages name

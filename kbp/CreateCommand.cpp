@@ -8,6 +8,7 @@
 #include "CompressJob.h"
 #include "Gathering.h"
 #include "OutputFile.h"
+#include "archive/PieceDeflater.h"
 
 namespace kbptool {
 
@@ -17,6 +18,8 @@ struct CreateOptions {
   std::string archive;
   std::vector<std::string> paths;
   GatherOptions gather;
+  int level = kbp::kCompressionLevel;  // --level
+  std::string digit;                    // -1 .. -9: the digit of the last one given
 };
 
 int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
@@ -41,8 +44,10 @@ int RunCreate(const CreateOptions& o, const GlobalOptions& g) {
     return console.exitCode();
   }
   CompressResult result;
+  CompressLimits limits;
+  limits.level = o.digit.empty() ? o.level : o.digit[0] - '0';
   if (!RunCompressJob(entries, out.fd(), o.archive, out.folder(), WorkerCount(g), console,
-                      &result))
+                      &result, limits))
     return console.exitCode();
   if (int e = out.Commit()) console.Fatal(o.archive + ": " + std::strerror(e));
   return console.exitCode();
@@ -62,6 +67,13 @@ void AddCreateCommand(CLI::App& app, CommandRun& run) {
               "link)");
   c->add_flag("--one-file-system", o->gather.oneFileSystem,
               "Stay on the file systems of the PATHs: a folder on another one is stored empty");
+  // -1 to -9 as gzip and zip take them (the last one given counts), or libdeflate's full range.
+  CLI::Option* digits =
+      c->add_flag("-1{1},-2{2},-3{3},-4{4},-5{5},-6{6},-7{7},-8{8},-9{9}", o->digit,
+                  "Compression level: -1 fastest ... -9 smallest (the default)");
+  c->add_option("--level", o->level, "Compression level from 1 to 12 (12: smallest, slowest)")
+      ->check(CLI::Range(kbp::kMinLevel, kbp::kMaxLevel))
+      ->excludes(digits);
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunCreate(*o, g); }; });
 }
 

@@ -108,7 +108,7 @@ class ExtractRun::ArchiveReader : public kbp::ByteSource {
   DWORD error_ = 0;
 };
 
-// One worker's tools: its inflater and a handle of its own on the archive.
+// One worker's tools: its inflaters (whole in one call, or streaming) and a handle of its own on the archive.
 class ExtractRun::Worker : public engine::ExtractWorker {
  public:
   Worker(ExtractRun& run, win::File archive)
@@ -117,7 +117,7 @@ class ExtractRun::Worker : public engine::ExtractWorker {
 
  private:
   ExtractRun& run_;
-  kbp::EntryInflater inflater_;
+  kbp::EntryInflaters inflater_;
   win::File archive_;
   ArchiveReader reader_;
 };
@@ -155,7 +155,7 @@ std::unique_ptr<engine::ExtractWorker> ExtractRun::NewWorker() {
 
 std::string ExtractRun::ExceptionText(const std::string&) { return CurrentExceptionText(); }
 
-void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReader& archive) {
+void ExtractRun::ExtractRow(Row& row, kbp::EntryInflaters& inflater, ArchiveReader& archive) {
   const ExtractEntry& e = row.entry;
   // Nothing is read or created for a path that would leave the extraction folder, or that is
   // too long to be written.

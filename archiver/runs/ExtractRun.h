@@ -3,8 +3,10 @@
 //
 // Each worker claims the next row in row order. A folder row's folder is made; a file row's
 // path is decoded strictly from code page 949, checked in its UTF-16 form and joined to the
-// extraction folder; its folder is made, and its block is inflated piece by piece into a
-// SafeFileWriter on the target, to exactly the size the index gives. The file is written under
+// extraction folder; its folder is made, and its block is inflated into a SafeFileWriter on
+// the target, to exactly the size the index gives: in one libdeflate call when it fits
+// kbp::kWholeEntryBound and the process's budget, else piece by piece through zlib
+// (kbp::InflateEntryTo with kbp::EntryInflaters). The file is written under
 // a temporary name beside the target and gets the target's name only when it is committed,
 // whole: rows end in row order. Whoever finds the head row done commits it
 // (or shows why it was not written) and moves on, so messages come in row order and a run that
@@ -32,6 +34,7 @@
 #include "archiver/runs/Run.h"
 #include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
+#include "archive/WholeInflate.h"
 #include "engine/ExtractRows.h"
 
 namespace archiver {
@@ -75,7 +78,7 @@ class ExtractRun : public Run, private engine::ExtractFrontEnd {
 
   engine::OrderedRun& Engine() override { return rows_; }
   std::unique_ptr<engine::ExtractWorker> NewWorker() override;
-  void ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReader& archive);
+  void ExtractRow(Row& row, kbp::EntryInflaters& inflater, ArchiveReader& archive);
   // With the token: puts the row's file under its name for good, or shows why it was not
   // written; a damaged entry ends the run.
   bool CommitRow(size_t index) override;

@@ -235,8 +235,10 @@ TEST(CompressRows, RowsAheadWaitInScratchFilesAndNoMoreThanTheLimitRunAhead) {
 }
 
 // Cancel at every stage: the run ends as cancelled, and the archive holds exactly the blocks of
-// the rows committed before it (no index, nothing of a row half done). On one worker the rows
-// committed are known; on three, whatever was committed must be whole.
+// the rows committed before it (no index, nothing of a row half done, nor of a head row that
+// ended after the cancel came). On one worker the rows committed are known, and where the
+// cancel finds the head row at a fixed point, the count of its block; on three, whatever was
+// committed must be whole.
 TEST(CompressRows, CancelAtEveryStageLeavesOnlyTheRowsCommittedBefore) {
   const std::vector<TestRow> rows = {{"a", false, Bytes(3 << 20, 1)},  // pieced
                                      {"b", false, Bytes(3 << 20, 2)},  // whole
@@ -251,6 +253,7 @@ TEST(CompressRows, CancelAtEveryStageLeavesOnlyTheRowsCommittedBefore) {
     const char* name;
     std::function<void(Stage&)> arm;
     size_t committedOnOneWorker;
+    int64_t headBytesOnOneWorker = -1;  // -1: not fixed
   };
   const Case cases[] = {
       {"before the first row",
@@ -259,7 +262,7 @@ TEST(CompressRows, CancelAtEveryStageLeavesOnlyTheRowsCommittedBefore) {
            if (row == 0) c();
          };
        },
-       0},
+       0, 2},  // the large file's stream so far: its header
       {"half-way through the pieces of a large file",
        [](Stage& s) {
          s.frontEnd->onProgress = [c = s.cancel](size_t row, int64_t consumed) {
@@ -288,6 +291,13 @@ TEST(CompressRows, CancelAtEveryStageLeavesOnlyTheRowsCommittedBefore) {
          s.frontEnd->onScratchRead = s.cancel;
        },
        0},
+      {"after a whole file's one call, its block appended, before its commit",
+       [](Stage& s) {
+         s.frontEnd->onProgress = [c = s.cancel](size_t row, int64_t consumed) {
+           if (row == 2 && consumed == 9000) c();
+         };
+       },
+       2, static_cast<int64_t>(ReferenceBlock(rows[2].bytes, SmallPieces()).size())},
       {"after a commit",
        [](Stage& s) {
          s.frontEnd->onCommit = [c = s.cancel](size_t row) {
@@ -318,6 +328,8 @@ TEST(CompressRows, CancelAtEveryStageLeavesOnlyTheRowsCommittedBefore) {
       EXPECT_EQ(r.ending.kind, CompressEnding::Cancelled);
       EXPECT_GE(cancels.load(), 1);
       if (workers == 1) EXPECT_EQ(frontEnd.committed.size(), c.committedOnOneWorker);
+      if (workers == 1 && c.headBytesOnOneWorker >= 0)
+        EXPECT_EQ(r.ending.cancelledRowBytes, c.headBytesOnOneWorker);
       EXPECT_LT(frontEnd.committed.size(), rows.size());
       // A spill copy stops at the next piece: one piece was read of it, then nothing.
       if (spill) EXPECT_EQ(cancels.load(), 1);

@@ -24,21 +24,21 @@ TEST(KbpList, RowsAndTotalsAsTextAndJson) {
             "Kind   Date (UTC)                     Size          Stored      Ratio  Path\n"
             "------ ------------------- --------------- --------------- ----------  ----\n"
             "folder -                                 -               -          -  docs\n"
-            "file   -                                11              19   -72.73 %  docs/한글.txt\n"
+            "file   -                                11              22  -100.00 %  docs/한글.txt\n"
             "file   -                                 0               8     0.00 %  empty\n"
             "------ ------------------- --------------- --------------- ----------  ----\n"
-            "total                                   11              27  -145.45 %  2 files, 1 folders\n");
+            "total                                   11              30  -172.73 %  2 files, 1 folders\n");
   KbpResult json = RunKbp({"l", "--json", s / "t.kbp"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(
       json.out,
       "{\"entries\":[\n"
       "{\"kind\":\"folder\",\"path\":\"docs\"},\n"
-      "{\"kind\":\"file\",\"size\":11,\"stored\":19,\"ratio\":\"-72.73 %\","
+      "{\"kind\":\"file\",\"size\":11,\"stored\":22,\"ratio\":\"-100.00 %\","
       "\"path\":\"docs/한글.txt\"},\n"
       "{\"kind\":\"file\",\"size\":0,\"stored\":8,\"ratio\":\"0.00 %\",\"path\":\"empty\"}],\n"
-      "\"totals\":{\"files\":2,\"folders\":1,\"size\":11,\"stored\":27,"
-      "\"ratio\":\"-145.45 %\"}}\n");
+      "\"totals\":{\"files\":2,\"folders\":1,\"size\":11,\"stored\":30,"
+      "\"ratio\":\"-172.73 %\"}}\n");
   EXPECT_EQ(json.err, "");  // no progress line when stderr is not a terminal
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include "ArchiveBuilder.h"
@@ -78,8 +79,8 @@ TEST(KbpRoundTrip, EntriesFollowTheArchiversOrder) {
                           "FILE|A\\X\\Y\\y1", "FILE|A\\Z\\z1", "FILE|solo.txt", "FILE|x1"}));
 }
 
-// Every block is the one the archiver writes for the same file (the core's level-9 stream fed in
-// 102400-byte pieces), and every line has the layout and numbers of the format.
+// Every block is the one the archiver writes for the same file (the core's level-9 block), and
+// every line has the layout and numbers of the format.
 TEST(KbpRoundTrip, BlocksAndLinesAreTheArchivers) {
   Scratch s;
   const std::string big = Pattern(1000000, 3), small = "small file";
@@ -92,12 +93,10 @@ TEST(KbpRoundTrip, BlocksAndLinesAreTheArchivers) {
   std::vector<std::string> expectedLines;
   for (const auto& [caption, content] : {std::pair{"d\\big.bin", big}, {"d\\small.txt", small}}) {
     kbp::ByteBuffer block;
-    kbp::EntryDeflater deflater(&block, nullptr);
-    ASSERT_EQ(deflater.Start(), kbp::Error::None);
-    for (size_t at = 0; at < content.size(); at += kbp::kChunkSize)
-      deflater.Feed(content.data() + at, std::min(kbp::kChunkSize, content.size() - at));
-    const std::string ratio = kbp::RatioText(deflater.Rate());
-    ASSERT_EQ(deflater.Finish(), kbp::Error::None);
+    ASSERT_EQ(kbp::DeflateAll(content.data(), content.size(), &block), kbp::Error::None);
+    // The true ratio of the block to the file.
+    const std::string ratio = kbp::RatioText(
+        static_cast<float>((1.0 - double(block.size()) / double(content.size())) * 100.0));
     expectedLines.push_back(
         std::string("FILE|") + caption + "|" + std::to_string(expectedBody.size()) + "|" +
         std::to_string(content.size()) + "|" + std::to_string(block.size()) + "|" + ratio);
@@ -163,6 +162,108 @@ TEST(KbpLargeFile, AFilePast4GiBRoundTrips) {
   ASSERT_EQ(::stat((s / "out/big.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, size);
   EXPECT_EQ(ReadFile(s / "out/after.txt"), "after");
+}
+
+// The contents of tests/kbp/fixtures/before_libdeflate.kbp, made by `kbp a` when every block
+// was written by zlib: a small generator that the script that made them also used.
+struct OldTree {
+  std::string words, noise;
+  OldTree() {
+    uint32_t x = 30;
+    auto next = [&x] { return (x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu) >> 16; };
+    const char* vocabulary[] = {"alpha", "beta", "gamma", "delta", "\xea\xb0\x80\xeb\x82\x98",
+                                "zlib", "piece"};
+    for (int i = 0; i < 20000; ++i) {
+      if (i) words += ' ';
+      words += vocabulary[next() % 7];
+    }
+    for (int i = 0; i < 1000; ++i) noise += static_cast<char>(next() & 0xFF);
+  }
+};
+
+// Archives written before libdeflate wrote the blocks still list as they were (their ratio
+// texts are kept as written) and extract byte for byte.
+TEST(KbpRoundTrip, ArchiveWrittenBeforeLibdeflateListsAndExtracts) {
+  Scratch s;
+  const std::string fixture = std::string(KBP_TESTS_SOURCE_DIR) + "/fixtures/before_libdeflate.kbp";
+  KbpResult listed = RunKbp({"l", fixture});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("file   -                              1000            1011    99.80 %  before/noise.bin"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_EQ(RunKbp({"t", fixture}).exitCode, 0);
+  KbpResult x = RunKbp({"x", fixture, "-C", s / "out"});
+  ASSERT_EQ(x.exitCode, 0) << x.err;
+  EXPECT_EQ(ListTree(s / "out"),
+            (std::vector<std::string>{"before/", "before/docs/", "before/docs/empty-folder/",
+                                      "before/docs/empty.bin", "before/docs/hello.txt",
+                                      "before/docs/words.txt", "before/noise.bin"}));
+  const OldTree old;
+  EXPECT_EQ(ReadFile(s / "out/before/docs/words.txt"), old.words);
+  EXPECT_EQ(ReadFile(s / "out/before/noise.bin"), old.noise);
+  EXPECT_EQ(ReadFile(s / "out/before/docs/hello.txt"), "hello");
+  EXPECT_EQ(ReadFile(s / "out/before/docs/empty.bin"), "");
+}
+
+// `kbp a -1` to `-9` and `--level 1` to `12`: every level reads back through plain zlib, with
+// libdeflate's header for it; the default is -9; the ratio is the block's true one.
+TEST(KbpRoundTrip, LevelsFromOneToTwelve) {
+  Scratch s;
+  // A file in pieces (from 4 MiB on) and a small one.
+  const std::string big = Pattern((4 << 20) + 4321, 5), hello = "hello";
+  WriteFile(s / "in/big.bin", big);
+  WriteFile(s / "in/hello.txt", hello);
+  struct Case {
+    std::vector<std::string> flags;
+    uint8_t header;
+  } cases[] = {{{"-1"}, 0x01},          {{"-4"}, 0x5E},          {{"-6"}, 0x9C},
+               {{"-9"}, 0xDA},          {{}, 0xDA},              {{"--level", "12"}, 0xDA},
+               {{"-3", "-7"}, 0x9C},    {{"--level=2"}, 0x5E}};
+  std::string defaultArchive, nineArchive;
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& f : c.flags) shown += f + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args = {"a", "-q"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    args.push_back(s / "t.kbp");
+    args.push_back(s / "in");
+    KbpResult made = RunKbp(args);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string archive = *ReadFile(s / "t.kbp");
+    if (c.flags.empty()) defaultArchive = archive;
+    if (c.flags == std::vector<std::string>{"-9"}) nineArchive = archive;
+    for (const std::string& line : IndexLines(s / "t.kbp")) {
+      kbp::IndexEntry e;
+      ASSERT_EQ(kbp::ParseIndexLine(kbp::Span(line.data(), line.size()), &e), kbp::Error::None);
+      if (e.kind != kbp::EntryKind::File) continue;
+      const std::string block = archive.substr(size_t(e.offset), size_t(e.stored));
+      ASSERT_GE(block.size(), 2u);
+      EXPECT_EQ(uint8_t(block[0]), 0x78);
+      EXPECT_EQ(uint8_t(block[1]), c.header);
+      std::string out(size_t(e.size), '\0');
+      uLongf n = out.size();
+      // Plain zlib checks the Adler-32.
+      ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &n,
+                           reinterpret_cast<const Bytef*>(block.data()), block.size()),
+                Z_OK);
+      EXPECT_EQ(out, e.size == int64_t(big.size()) ? big : hello);
+      if (e.size == 5) EXPECT_EQ(line.substr(line.rfind('|') + 1), "-220.00 %");
+    }
+    KbpResult x = RunKbp({"x", s / "t.kbp", "-C", s / "out"});
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+    EXPECT_EQ(ReadFile(s / "out/in/big.bin"), big);
+    RemoveTree(s / "out");
+  }
+  EXPECT_EQ(defaultArchive, nineArchive);
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--level", "13"}, {"--level", "0"}, {"-3", "--level", "5"}}) {
+    std::vector<std::string> args = {"a"};
+    args.insert(args.end(), wrong.begin(), wrong.end());
+    args.push_back(s / "w.kbp");
+    args.push_back(s / "in");
+    EXPECT_EQ(RunKbp(args).exitCode, 7) << wrong[0] << " " << wrong[1];
+  }
 }
 
 }  // namespace

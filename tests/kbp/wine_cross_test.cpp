@@ -1,7 +1,7 @@
 // kbp and the Windows programs on each other's archives, the Windows programs run under Wine
 // through the driver that answers their boxes (tests/win/kbp/run_answering.cpp):
 //   - an archive made by `kbp a` is extracted alike by the stub (named on its command line, and
-//     as the self-extractor that `kbp sfx` wrote) and by the archiver's /d;
+//     as the self-extractor that `kbp sfx` wrote) and by the archiver's /d, at every level;
 //   - an archive made by the archiver's /c is listed and extracted alike by kbp, and its blocks
 //     are the ones `kbp a` writes for the same files;
 //   - the same folder through `kbp a` and the archiver's /c gives the same index lines in the
@@ -309,6 +309,46 @@ TEST_F(KbpWine, KbpAndTheArchiverStoreAFolderAlike) {
   EXPECT_EQ(top, (std::vector<std::string>{"a.txt", "B.txt", "Bob's notes.txt", "empty.txt",
                                            "_under.txt", "가나.txt", "a", "alpha", "Zeta",
                                            "빈 폴더", "사진", "한"}));
+}
+
+// Every level of `kbp a` writes blocks that the stub (which inflates through zlib, piece by
+// piece) and the archiver's /d (libdeflate in one call for what fits) both extract: a file in
+// pieces and the small files of the sample tree.
+TEST_F(KbpWine, TheStubAndTheArchiverExtractEveryLevelOfKbpA) {
+  Scratch s;
+  MakeSampleTree(s / "src/tree");
+  const std::string big = Pattern((4 << 20) + 777, 9);
+  WriteFile(s / "src/tree/pieced.bin", big);
+  const std::vector<std::string> expected = ListTree(s / "src");
+  for (int level = 1; level <= 12; ++level) {
+    SCOPED_TRACE(level);
+    const std::string run = s / ("level" + std::to_string(level));
+    const std::string flag =
+        level <= 9 ? "-" + std::to_string(level) : "--level=" + std::to_string(level);
+    MakeFolders(run);
+    ASSERT_EQ(RunKbp({"a", "-q", flag, run + "/made.kbp", s / "src/tree"}).exitCode, 0);
+
+    WriteFile(run + "/stub/start.exe", *ReadFile(stub));
+    KbpResult plain = RunWindows(Quote(WindowsPath(run + "/stub/start.exe")) + " " +
+                                 Quote(WindowsPath(run + "/made.kbp")));
+    EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    RemoveTree(run + "/stub/start.exe");
+
+    WriteFile(run + "/archiver/made.kbp", *ReadFile(run + "/made.kbp"));
+    KbpResult d = RunWindows(Quote(WindowsPath(archiver)) + " /d " +
+                             Quote(WindowsPath(run + "/archiver/made.kbp")));
+    EXPECT_EQ(d.exitCode, 0) << d.out << d.err;
+    RemoveTree(run + "/archiver/made.kbp");
+
+    for (const char* folder : {"/stub", "/archiver"}) {
+      SCOPED_TRACE(folder);
+      EXPECT_EQ(ListTree(run + folder), expected);
+      EXPECT_EQ(ReadFile(run + folder + "/tree/pieced.bin"), big);
+      EXPECT_EQ(ReadFile(run + folder + "/tree/사진/큰 파일.bin"), Pattern(350000, 3));
+      EXPECT_EQ(ReadFile(run + folder + "/tree/사진/여름/바다.txt"), "파도 소리");
+    }
+    RemoveTree(run);
+  }
 }
 
 }  // namespace

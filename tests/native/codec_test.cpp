@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "archive/IndexCodec.h"
+#include "archive/DecimalText.h"
 #include "archive/EntryCodec.h"
+#include "archive/FileDeflate.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
 
@@ -45,16 +47,44 @@ TEST(EntryCodec, RoundTripsAroundTheChunkSize) {
   }
 }
 
-TEST(EntryCodec, RateIsTakenBeforeTheStreamIsFinished) {
-  // Only the two header bytes are out when the rate is taken: 1000 bytes give 99.80 %.
+TEST(EntryCodec, RatioIsThatOfTheFinishedBlockToTheFile) {
+  // Once taken before the stream's end, which made every small file "99.xx %".
+  struct Case {
+    std::string content;
+    const char* ratio;
+  } cases[] = {
+      {"", "0.00 %"},
+      // Stored as it is: 2 header bytes, a 5-byte block header, the 5 bytes, the Adler-32.
+      {"hello", "-220.00 %"},
+      {std::string(1, 'x'), "-1100.00 %"},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(c.content.data(), c.content.size());
+    ByteBuffer block;
+    struct : ByteSink {
+      ByteBuffer* out;
+      bool Write(const void* d, size_t n) override { return out->Append(d, n); }
+    } sink;
+    sink.out = &block;
+    FileDeflateResult result;
+    ASSERT_EQ(DeflateFile(source, int64_t(c.content.size()), sink, nullptr, &result),
+              Error::None);
+    EXPECT_EQ(RatioText(result.rate), c.ratio) << c.content;
+    EXPECT_EQ(Inflated(block), c.content);
+  }
+  // A compressible file: exactly its block's share.
+  const std::string text(100000, 'a');
   ByteBuffer block;
-  EntryDeflater d(&block, nullptr);
-  ASSERT_EQ(d.Start(), Error::None);
-  std::string data(1000, 'a');
-  ASSERT_EQ(d.Feed(data.data(), data.size()), Error::None);
-  EXPECT_FLOAT_EQ(d.Rate(), 99.8f);
-  ASSERT_EQ(d.Finish(), Error::None);
-  EXPECT_EQ(Inflated(block), data);
+  ASSERT_EQ(DeflateAll(text.data(), text.size(), &block), Error::None);
+  MemorySource source(text.data(), text.size());
+  struct : ByteSink {
+    int64_t n = 0;
+    bool Write(const void*, size_t k) override { return (n += int64_t(k)), true; }
+  } counting;
+  FileDeflateResult result;
+  ASSERT_EQ(DeflateFile(source, int64_t(text.size()), counting, nullptr, &result), Error::None);
+  EXPECT_EQ(counting.n, int64_t(block.size()));
+  EXPECT_FLOAT_EQ(result.rate, float((1.0 - double(block.size()) / 100000.0) * 100.0));
 }
 
 TEST(EntryCodec, DamagedAndTruncatedBlocksAreErrors) {
@@ -78,23 +108,35 @@ TEST(EntryCodec, DamagedAndTruncatedBlocksAreErrors) {
   EXPECT_EQ(InflateEntry(notZlib, sizeof notZlib, 0, &out), Error::Damaged);
 }
 
-// One deflater and one inflater serve a whole run of entries; what an earlier stream left
-// behind (a stream given up half way, bytes after a stream's end, a damaged block) must not
-// show in the next one.
+// One deflater and one inflater serve a whole run of entries; what an earlier file left
+// behind (a file given up half way, bytes after a stream's end, a damaged block) must not show
+// in the next one.
 TEST(EntryCodec, ReusedCodersMatchFreshOnes) {
+  const PieceLayout pieced{200000, 40000};
   std::vector<std::string> files;
-  for (size_t size : {size_t(0), size_t(1000), 3 * kChunkSize + 17, size_t(5000)}) {
+  for (size_t size : {size_t(0), size_t(1000), size_t(300017), size_t(5000)}) {
     std::string data(size, '\0');
     uint32_t x = static_cast<uint32_t>(size);
     for (char& c : data) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24 & 0x1F);
     files.push_back(data);
   }
-  EntryDeflater deflater;
+  struct : ByteSink {
+    ByteBuffer* out = nullptr;
+    bool Write(const void* d, size_t n) override { return out->Append(d, n); }
+  } sink;
+  FileDeflater deflater;
   EntryInflater inflater;
-  // A stream given up after one chunk, as a cancelled row leaves the deflater.
+  // A pieced file given up after its first piece, as a cancelled row leaves the deflater.
+  struct StopSecond : CodecObserver {
+    int asked = 0;
+    bool StopRequested() override { return ++asked == 2; }
+  } stop;
   ByteBuffer abandoned;
-  ASSERT_EQ(deflater.Start(&abandoned, nullptr), Error::None);
-  ASSERT_EQ(deflater.Feed(files[2].data(), kChunkSize), Error::None);
+  sink.out = &abandoned;
+  FileDeflateResult result;
+  MemorySource big(files[2].data(), files[2].size());
+  ASSERT_EQ(deflater.Deflate(big, int64_t(files[2].size()), sink, &stop, &result, pieced),
+            Error::Cancelled);
   // A damaged block, as a hostile archive leaves the inflater.
   ByteBuffer junk;
   const uint8_t notZlib[] = {0x78, 0xDA, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -102,12 +144,13 @@ TEST(EntryCodec, ReusedCodersMatchFreshOnes) {
 
   for (const std::string& data : files) {
     ByteBuffer fresh, reused;
-    ASSERT_EQ(DeflateAll(data.data(), data.size(), &fresh), Error::None);
-    ASSERT_EQ(deflater.Start(&reused, nullptr), Error::None);
-    ASSERT_EQ(deflater.Feed(data.data(), data.size()), Error::None);
-    // Two header bytes out of 1000 in: the rate counts this stream only.
-    if (data.size() == 1000) EXPECT_FLOAT_EQ(deflater.Rate(), 99.8f);
-    ASSERT_EQ(deflater.Finish(), Error::None);
+    MemorySource source(data.data(), data.size());
+    sink.out = &fresh;
+    ASSERT_EQ(DeflateFile(source, int64_t(data.size()), sink, nullptr, &result, pieced),
+              Error::None);
+    sink.out = &reused;
+    ASSERT_EQ(deflater.Deflate(source, int64_t(data.size()), sink, nullptr, &result, pieced),
+              Error::None);
     EXPECT_EQ(Bytes(reused), Bytes(fresh)) << data.size();
 
     // The block followed by bytes of another stream: only the block's own stream counts.

@@ -1,7 +1,9 @@
-// Large files deflated in pieces: streams that plain zlib reads back with their Adler-32, the
-// same bytes on any number of workers in any order, files below the threshold exactly as plain
-// zlib at level 9 writes them, and what the pieces cost against one plain stream.
+// Blocks written by libdeflate, whole and in pieces: streams that plain zlib reads back with
+// their Adler-32, the same bytes on any number of workers in any order, files below the
+// threshold exactly as libdeflate's zlib format writes them, the empty file's 8 bytes, every
+// level, pieces left open at every bit position, and what the pieces cost.
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "archive/ByteSource.h"
 #include "archive/FileDeflate.h"
 #include "archive/Format.h"
+#include "archive/OpenPieceEnd.h"
 #include "archive/PieceDeflater.h"
 #include "archive/PieceJoiner.h"
 #include "archive/PiecePlan.h"
@@ -66,6 +69,15 @@ Bytes PlainDeflate(const std::string& data) {
   return out;
 }
 
+// libdeflate's own zlib format in one call, without the project's codec.
+Bytes LibdeflateZlib(const std::string& data, int level = kCompressionLevel) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  Bytes out(libdeflate_zlib_compress_bound(c, data.size()));
+  out.resize(libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(c);
+  return out;
+}
+
 // Plain zlib inflate, which checks the header and the Adler-32 trailer. The stream must end
 // exactly at the block's end; anything else gives a text that no test data equals.
 std::string PlainInflate(const Bytes& block) {
@@ -97,12 +109,14 @@ uint32_t Adler(const std::string& data) {
       adler32(1, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-Bytes Deflated(const std::string& data, PieceLayout layout, FileDeflateResult* result = nullptr) {
+Bytes Deflated(const std::string& data, PieceLayout layout, FileDeflateResult* result = nullptr,
+               int level = kCompressionLevel) {
   MemorySource source(data.data(), data.size());
   VectorSink sink;
   FileDeflateResult r;
-  EXPECT_EQ(DeflateFile(source, static_cast<int64_t>(data.size()), sink, nullptr, &r, layout),
-            Error::None);
+  EXPECT_EQ(
+      DeflateFile(source, static_cast<int64_t>(data.size()), sink, nullptr, &r, layout, level),
+      Error::None);
   if (result) *result = r;
   return sink.bytes;
 }
@@ -138,10 +152,16 @@ std::string TextData(size_t size, uint64_t seed) {
 }
 
 const PieceLayout kSmall{200000, 40000};
-// Pieces smaller than the dictionary, which then reaches over several of them.
 const PieceLayout kTiny{30000, 10000};
 
-TEST(PieceDeflate, RoundTripsAroundThresholdAndPieceSize) {
+std::vector<int64_t> Shuffled(int64_t count) {
+  std::vector<int64_t> order;
+  for (int64_t k = count - 1; k >= 0; --k) order.push_back(k);
+  std::shuffle(order.begin(), order.end(), std::mt19937(17));
+  return order;
+}
+
+TEST(PieceDeflate, RoundTripsAroundThresholdAndPieceSizeOnOneTwoAndFourWorkers) {
   struct Case {
     PieceLayout layout;
     size_t size;
@@ -151,30 +171,100 @@ TEST(PieceDeflate, RoundTripsAroundThresholdAndPieceSize) {
       {kSmall, 7 * 40000 + 123},          {kTiny, 30000},   {kTiny, 95001},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "size " << c.size << " piece " << c.layout.pieceSize);
-    const std::string data = TextData(c.size, 1000 + c.size);
-    FileDeflateResult result;
-    const Bytes block = Deflated(data, c.layout, &result);
-    ASSERT_GE(block.size(), 6u);
-    EXPECT_EQ(block[0], 0x78);
-    EXPECT_EQ(block[1], 0xDA);
-    EXPECT_EQ(PlainInflate(block), data);
-    EXPECT_EQ(Trailer(block), Adler(data));
-    EXPECT_EQ(result.consumed, static_cast<int64_t>(c.size));
-    EXPECT_EQ(result.produced, static_cast<int64_t>(block.size()));
-    // Below the threshold the block is exactly what plain zlib writes.
-    if (!PiecePlan(static_cast<int64_t>(c.size), c.layout).Pieced())
-      EXPECT_EQ(block, PlainDeflate(data));
+    // Text ends its pieces in Huffman blocks, noise in stored ones.
+    for (bool noise : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "size " << c.size << " piece " << c.layout.pieceSize
+                                      << (noise ? " noise" : " text"));
+      kbptest::Random r{1000 + c.size};
+      const std::string data = noise ? kbptest::Noise(c.size, r) : kbptest::Text(c.size, r);
+      FileDeflateResult result;
+      const Bytes block = Deflated(data, c.layout, &result);
+      ASSERT_GE(block.size(), 6u);
+      EXPECT_EQ(block[0], 0x78);
+      EXPECT_EQ(block[1], 0xDA);
+      EXPECT_EQ(PlainInflate(block), data);
+      EXPECT_EQ(Trailer(block), Adler(data));
+      EXPECT_EQ(result.consumed, static_cast<int64_t>(c.size));
+      EXPECT_EQ(result.produced, static_cast<int64_t>(block.size()));
+      const PiecePlan plan(static_cast<int64_t>(c.size), c.layout);
+      if (!plan.Pieced()) {
+        // Below the threshold: libdeflate's zlib format, but for the empty file's 8 bytes.
+        if (c.size == 0)
+          EXPECT_EQ(block, (Bytes{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+        else
+          EXPECT_EQ(block, LibdeflateZlib(data));
+        continue;
+      }
+      for (size_t workers : {1, 2, 4})
+        EXPECT_EQ(DeflatedOnWorkers(data, plan, workers, Shuffled(plan.Count())), block)
+            << workers << " workers";
+    }
   }
 }
 
-TEST(PieceDeflate, PiecesEndOnASyncFlushButTheLastAndCarryTheirChecksumAndDictionary) {
-  const std::string data = TextData(5 * 40000 + 999, 7);
+TEST(PieceDeflate, EveryLevelWritesLibdeflatesHeaderAndReadsBack) {
+  kbptest::Random r{12};
+  const std::string data = kbptest::Mixed(150000, r);
+  for (int level = kMinLevel; level <= kMaxLevel; ++level) {
+    SCOPED_TRACE(level);
+    const Bytes whole = Deflated(data, kSmall, nullptr, level);
+    EXPECT_EQ(whole, LibdeflateZlib(data, level));
+    const Bytes pieced = Deflated(data, kTiny, nullptr, level);
+    ASSERT_GE(pieced.size(), 2u);
+    EXPECT_EQ(pieced[1], whole[1]);
+    EXPECT_EQ(PlainInflate(pieced), data);
+  }
+  // A level out of range is level 9.
+  EXPECT_EQ(Deflated(data, kTiny, nullptr, 0), Deflated(data, kTiny, nullptr, 9));
+}
+
+TEST(PieceEndOpener, LeavesStreamsOpenWhereverTheirLastBlockEnds) {
+  // Streams of many lengths end at every bit position of their last byte, in fixed, dynamic
+  // and stored blocks; each, opened and followed by an empty final block, is still its bytes.
+  libdeflate_compressor* c = libdeflate_alloc_compressor(9);
+  PieceEndOpener opener;
+  kbptest::Random r{31};
+  const std::string text = kbptest::Text(4000, r), noise = kbptest::Noise(4000, r);
+  for (size_t n = 1; n <= 400; n += 3) {
+    for (const std::string* source : {&text, &noise}) {
+      SCOPED_TRACE(testing::Message() << n << (source == &noise ? " noise" : " text"));
+      const std::string data = source->substr(0, n);
+      ByteBuffer raw;
+      ASSERT_TRUE(raw.Resize(libdeflate_deflate_compress_bound(c, n)));
+      raw.Resize(libdeflate_deflate_compress(c, data.data(), n, raw.data(), raw.size()));
+      ASSERT_EQ(opener.Open(&raw), Error::None);
+      ASSERT_GE(raw.size(), 4u);
+      EXPECT_TRUE(std::equal(kEmptyStoredBlockLengths, kEmptyStoredBlockLengths + 4,
+                             raw.data() + raw.size() - 4));
+      Bytes block{0x78, 0xDA};
+      block.insert(block.end(), raw.data(), raw.data() + raw.size());
+      const uint32_t adler = Adler(data);
+      block.insert(block.end(), {0x03, 0x00, uint8_t(adler >> 24), uint8_t(adler >> 16),
+                                 uint8_t(adler >> 8), uint8_t(adler)});
+      EXPECT_EQ(PlainInflate(block), data);
+    }
+  }
+  // Not one whole stream: cut short, or with bytes after its end.
+  const std::string data = text.substr(0, 1000);
+  ByteBuffer raw;
+  ASSERT_TRUE(raw.Resize(libdeflate_deflate_compress_bound(c, data.size())));
+  raw.Resize(libdeflate_deflate_compress(c, data.data(), data.size(), raw.data(), raw.size()));
+  ByteBuffer cut, longer, empty;
+  ASSERT_TRUE(cut.Append(raw.data(), raw.size() - 1));
+  ASSERT_TRUE(longer.Append(raw.data(), raw.size()) && longer.Append("x", 1));
+  EXPECT_EQ(opener.Open(&cut), Error::Damaged);
+  EXPECT_EQ(opener.Open(&longer), Error::Damaged);
+  EXPECT_EQ(opener.Open(&empty), Error::Damaged);
+  libdeflate_free_compressor(c);
+}
+
+TEST(PieceDeflate, PiecesCarryTheirChecksumAndEndOpenButTheLast) {
+  kbptest::Random r{5};
+  const std::string data = kbptest::Text(300000, r) + kbptest::Records(400000, r) +
+                           kbptest::Noise(100000, r) + kbptest::Text(243210, r);
   PiecePlan plan(static_cast<int64_t>(data.size()), kSmall);
-  ASSERT_EQ(plan.Count(), 6);
   MemorySource source(data.data(), data.size());
   PieceDeflater deflater;
-  const uint8_t kSyncMarker[4] = {0x00, 0x00, 0xFF, 0xFF};
   for (int64_t k = 0; k < plan.Count(); ++k) {
     SCOPED_TRACE(k);
     DeflatedPiece piece;
@@ -184,56 +274,11 @@ TEST(PieceDeflate, PiecesEndOnASyncFlushButTheLastAndCarryTheirChecksumAndDictio
     EXPECT_EQ(piece.inputSize, static_cast<int64_t>(plan.Size(k)));
     EXPECT_EQ(piece.adler, Adler(data.substr(size_t(plan.Start(k)), plan.Size(k))));
     ASSERT_GE(piece.bytes.size(), 4u);
-    const bool endsOnSyncFlush =
-        std::equal(kSyncMarker, kSyncMarker + 4, piece.bytes.data() + piece.bytes.size() - 4);
-    EXPECT_EQ(endsOnSyncFlush, !plan.IsLast(k));
-    // Given all the bytes in front of it, a piece takes the last 32 KiB as its dictionary.
-    DeflatedPiece direct;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    ASSERT_EQ(deflater.Deflate(k, bytes, size_t(plan.Start(k)), bytes + plan.Start(k),
-                               plan.Size(k), plan.IsLast(k), &direct),
-              Error::None);
-    EXPECT_TRUE(std::equal(direct.bytes.data(), direct.bytes.data() + direct.bytes.size(),
-                           piece.bytes.data(), piece.bytes.data() + piece.bytes.size()));
-  }
-}
-
-TEST(PieceDeflate, DictionaryLetsAPieceMatchTheBytesBeforeIt) {
-  // 30000 bytes of noise over and over: with the 32 KiB in front as dictionary every piece
-  // after the first is all matches; without it each would start with 30000 bytes of noise.
-  kbptest::Random r{99};
-  const std::string period = kbptest::Noise(30000, r);
-  std::string data;
-  while (data.size() < 400000) data += period;
-  PiecePlan plan(static_cast<int64_t>(data.size()), kSmall);
-  MemorySource source(data.data(), data.size());
-  PieceDeflater deflater;
-  for (int64_t k = 1; k < plan.Count(); ++k) {
-    DeflatedPiece piece;
-    ASSERT_EQ(deflater.DeflatePiece(source, plan, k, &piece), Error::None);
-    EXPECT_LT(piece.bytes.size(), 1000u) << "piece " << k;
+    const bool endsOpen = std::equal(kEmptyStoredBlockLengths, kEmptyStoredBlockLengths + 4,
+                                     piece.bytes.data() + piece.bytes.size() - 4);
+    EXPECT_EQ(endsOpen, !plan.IsLast(k));
   }
   EXPECT_EQ(PlainInflate(Deflated(data, kSmall)), data);
-}
-
-TEST(PieceDeflate, SameStreamOnAnyNumberOfWorkersInAnyOrder) {
-  kbptest::Random r{5};
-  const std::string data = kbptest::Text(300000, r) + kbptest::Records(400000, r) +
-                           kbptest::Noise(100000, r) + kbptest::Text(243210, r);
-  for (const PieceLayout& layout : {kSmall, kTiny}) {
-    PiecePlan plan(static_cast<int64_t>(data.size()), layout);
-    ASSERT_TRUE(plan.Pieced());
-    const Bytes reference = Deflated(data, layout);
-    ASSERT_EQ(PlainInflate(reference), data);
-    std::vector<int64_t> reversed;
-    for (int64_t k = plan.Count() - 1; k >= 0; --k) reversed.push_back(k);
-    std::vector<int64_t> shuffled = reversed;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(17));
-    // One worker reusing its deflater backwards, then several out of order.
-    EXPECT_EQ(DeflatedOnWorkers(data, plan, 1, reversed), reference);
-    EXPECT_EQ(DeflatedOnWorkers(data, plan, 2, shuffled), reference);
-    EXPECT_EQ(DeflatedOnWorkers(data, plan, 4, shuffled), reference);
-  }
 }
 
 // Stops when asked for the `stopAt`-th time (counted from 1; 0: never) and notes progress.
@@ -312,7 +357,8 @@ TEST(PieceJoiner, TakesPiecesInOrderOnlyAndClosesAStreamStoppedEarly) {
 }
 
 TEST(PieceJoiner, ChecksumOfMoreThanFourGibibytesIsCombinedWithSixtyFourBitCounts) {
-  // 4097 pieces of 1 MiB, two contents in turns; only their checksums go through the joiner.
+  // 4097 pieces of kPieceSize, two contents in turns; only their checksums go through the
+  // joiner.
   kbptest::Random r{8};
   const std::string a = kbptest::Noise(kPieceSize, r), b = kbptest::Text(kPieceSize, r);
   DeflatedPiece pieceA, pieceB;
@@ -338,11 +384,11 @@ TEST(PieceJoiner, ChecksumOfMoreThanFourGibibytesIsCombinedWithSixtyFourBitCount
   EXPECT_EQ(Trailer(sink.bytes), static_cast<uint32_t>(whole));
 }
 
-TEST(PieceDeflate, RealSizeFileMatchesAcrossWorkersAndCostsLittleAgainstPlainZlib) {
+TEST(PieceDeflate, RealSizeFileMatchesAcrossWorkersAndCostsLittleAgainstOneCall) {
   kbptest::Random r{2024};
-  const std::string data = kbptest::Mixed(16 * kPieceSize + 12345, r);
+  const std::string data = kbptest::Mixed(8 * kPieceSize + 12345, r);
   PiecePlan plan(static_cast<int64_t>(data.size()));
-  ASSERT_EQ(plan.Count(), 17);
+  ASSERT_EQ(plan.Count(), 9);
   const Bytes pieced = Deflated(data, PieceLayout());
   EXPECT_EQ(PlainInflate(pieced), data);
   EXPECT_EQ(Trailer(pieced), Adler(data));
@@ -350,12 +396,13 @@ TEST(PieceDeflate, RealSizeFileMatchesAcrossWorkersAndCostsLittleAgainstPlainZli
   for (int64_t k = 0; k < plan.Count(); ++k) order.push_back(k);
   EXPECT_EQ(DeflatedOnWorkers(data, plan, 2, order), pieced);
 
-  const Bytes plain = PlainDeflate(data);
-  const double cost = (double(pieced.size()) / double(plain.size()) - 1.0) * 100.0;
-  std::printf("pieces of %zu bytes on %zu bytes of mixed data: %zu bytes against plain zlib -9 "
-              "%zu bytes (%+.3f %%)\n",
-              kPieceSize, data.size(), pieced.size(), plain.size(), cost);
-  EXPECT_LT(cost, 0.5);
+  const Bytes whole = LibdeflateZlib(data), plain = PlainDeflate(data);
+  const double cost = (double(pieced.size()) / double(whole.size()) - 1.0) * 100.0;
+  std::printf("pieces of %zu bytes on %zu bytes of mixed data: %zu bytes against %zu in one "
+              "libdeflate call (%+.3f %%) and %zu of plain zlib -9\n",
+              kPieceSize, data.size(), pieced.size(), whole.size(), cost, plain.size());
+  EXPECT_LT(cost, 0.2);
+  EXPECT_LE(pieced.size(), plain.size());
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ TEST(PiecePlan, CountsAndTheLastPieceAroundThresholdAndPieceSize) {
       {small, 200000, 5, 40000},
       {small, 200001, 6, 1},
       {small, 7 * 40000 + 123, 8, 123},
-      {real, 16 * kMiB - 1, 0, 0},
-      {real, 16 * kMiB, 16, size_t(kMiB)},
-      {real, 16 * kMiB + 1, 17, 1},
+      {real, 4 * kMiB - 1, 0, 0},
+      {real, 4 * kMiB, 2, size_t(2 * kMiB)},
+      {real, 4 * kMiB + 1, 3, 1},
       // Beyond 4 GiB: counts and starts must not wrap at 32 bits.
-      {real, 5 * 1024 * kMiB, 5120, size_t(kMiB)},
-      {real, 5 * 1024 * kMiB + 7, 5121, 7},
+      {real, 5 * 1024 * kMiB, 2560, size_t(2 * kMiB)},
+      {real, 5 * 1024 * kMiB + 7, 2561, 7},
       // A layout that cannot be used deflates every file whole.
       {PieceLayout{0, 40000}, 200000, 0, 0},
       {PieceLayout{200000, 0}, 200000, 0, 0},
@@ -50,21 +50,6 @@ TEST(PiecePlan, CountsAndTheLastPieceAroundThresholdAndPieceSize) {
     EXPECT_EQ(plan.Start(last) + static_cast<int64_t>(plan.Size(last)), c.fileSize);
     if (last > 0) EXPECT_EQ(plan.Size(last - 1), c.layout.pieceSize);
   }
-}
-
-TEST(PiecePlan, DictionaryIsTheBytesBeforeThePieceUpTo32KiB) {
-  // Pieces smaller than the dictionary: it reaches back over several of them.
-  PiecePlan plan(100000, PieceLayout{50000, 10000});
-  ASSERT_EQ(plan.Count(), 10);
-  EXPECT_EQ(plan.DictionarySize(0), 0u);
-  EXPECT_EQ(plan.DictionarySize(1), 10000u);
-  EXPECT_EQ(plan.DictionarySize(3), 30000u);
-  EXPECT_EQ(plan.DictionarySize(4), kPieceDictionarySize);
-  EXPECT_EQ(plan.DictionarySize(9), kPieceDictionarySize);
-
-  PiecePlan large(5 * 1024 * kMiB);
-  EXPECT_EQ(large.Start(5119), 5119 * kMiB);
-  EXPECT_EQ(large.DictionarySize(5119), kPieceDictionarySize);
 }
 
 }  // namespace

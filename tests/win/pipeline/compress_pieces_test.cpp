@@ -176,10 +176,10 @@ TEST_F(CompressPiecesTest, CancelInTheMiddleOfALargeFileLeavesNothingOfItsBlock)
   return ::testing::AssertionSuccess();
 }
 
-// Cancel while the head row is a large file: the box gives the bytes of the row's stream so far,
-// the header and the pieces appended (pieces 0 to 2 on one worker, which appends each piece
-// before it reads the next): the start of the block one worker writes for the whole file, up
-// to the end of piece 2.
+// Cancel while the head row is a large file: the box gives the bytes of the row's block as far
+// as it was deflated, the header and the pieces appended in order (pieces 0 to 2 on one worker,
+// which appends each piece before it reads the next; piece 3, deflated after the cancel, is
+// not): the start of the block a run writes for the whole file, up to the end of piece 2.
 TEST_F(CompressPiecesTest, CancelCountsTheLargeFilesStreamSoFar) {
   const std::string large = MixedBytes(20 * kPiece + 7, 84);
   const std::string path = tree->File("c\\large.dat", large);
@@ -192,10 +192,8 @@ TEST_F(CompressPiecesTest, CancelCountsTheLargeFilesStreamSoFar) {
       ReadFileBytes(ArchivePath()).substr(0, std::stoull(whole.entries[0].stored));
 
   const kbp::PiecePlan plan(static_cast<int64_t>(large.size()));
-  readCheck = [&](const std::wstring&, int64_t position, size_t size) -> DWORD {
-    // The read of piece 3 (behind its dictionary).
-    if (position < plan.Start(3) && position + static_cast<int64_t>(size) > plan.Start(3))
-      running->Cancel();
+  readCheck = [&](const std::wstring&, int64_t position, size_t) -> DWORD {
+    if (position == plan.Start(3)) running->Cancel();  // the read of piece 3
     return 0;
   };
   Outcome out = Compress({Row("c\\large.dat")}, 1);

@@ -177,46 +177,57 @@ TEST_F(CompressRunTest, CancelBeforeTheFirstInTheMiddleAndAfterTheLastRow) {
   }
 }
 
-// The cancel box gives the bytes of the zlib stream that the head row's worker finished for the
-// input it had handed over: the block one worker writes for a file of just that input. Neither
-// the archive's length (the first case has a block in it) nor a row under way ahead counts.
-TEST_F(CompressRunTest, CancelCountsTheHeadRowsStreamOfTheInputHandedOver) {
-  constexpr size_t kChunk = kbp::kChunkSize;
-  constexpr size_t kHandedOver = 6 * kChunk;  // the cancel comes while the sixth chunk is read
-  const std::string head = TextBytes(40 * kChunk + 123, 41);
+// The cancel box gives the bytes of the head row's block as far as it was deflated: none when
+// the cancel came before the file's one call (here: while the file was read), the whole block a
+// run writes for the file when the call had ended (here: as the block's first bytes went into
+// the archive). Neither the archive's length (a row in front has its block there) nor a row
+// under way ahead counts, and nothing of the head row stays in the archive.
+TEST_F(CompressRunTest, CancelCountsTheHeadRowsBlockAsFarAsItWasDeflated) {
   tree->File("c\\0-first.txt", TextBytes(30000, 40));
-  tree->File("c\\1-head.txt", head);
+  tree->File("c\\1-head.txt", TextBytes(3 << 20, 41));
   tree->File("c\\2-ahead.txt", TextBytes(8 << 20, 42));
-  tree->File("p\\prefix.txt", head.substr(0, kHandedOver));
-  ASSERT_EQ(Compress({Row("p\\prefix.txt")}, 1).Boxes(),
-            std::vector<std::string>{kBytesCompressDone});
-  const ReadArchive prefix = ReadArchiveFile(ArchivePath());
-  ASSERT_TRUE(prefix.ok) << prefix.problem;
-  ASSERT_EQ(prefix.entries.size(), 1u);
-  const std::string expected = kBytesCancelled + prefix.entries[0].stored;
+  // The block a run writes for a file alone.
+  auto storedAlone = [&](const std::string& relative) -> int64_t {
+    EXPECT_EQ(Compress({Row(relative)}, 1).Boxes(), std::vector<std::string>{kBytesCompressDone});
+    const ReadArchive alone = ReadArchiveFile(ArchivePath());
+    EXPECT_TRUE(alone.ok) << alone.problem;
+    return alone.entries.size() == 1 ? std::stoll(alone.entries[0].stored) : -1;
+  };
+  const int64_t firstBlock = storedAlone("c\\0-first.txt");
+  const int64_t headBlock = storedAlone("c\\1-head.txt");
+  ASSERT_GT(firstBlock, 0);
+  ASSERT_GT(headBlock, 0);
 
   const std::wstring headSource = Wide(tree->Path("c\\1-head.txt"));
-  readCheck = [&](const std::wstring& source, int64_t position, size_t) -> DWORD {
-    if (source == headSource && position == static_cast<int64_t>(kHandedOver - kChunk))
-      running->Cancel();
-    return 0;
-  };
   struct Case {
     bool firstRow;  // a small row in front, whose block is in the archive before the cancel
     size_t workers;
-  } cases[] = {{false, 1}, {false, 2}, {true, 1}};
+    bool afterTheCall;  // else while the head row's file is read
+  } cases[] = {{false, 1, false}, {false, 2, false}, {true, 1, false},
+               {false, 1, true},  {false, 2, true},  {true, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.firstRow ? "after a first row" : "head row first") +
-                 ", workers " + std::to_string(c.workers));
+                 ", workers " + std::to_string(c.workers) +
+                 (c.afterTheCall ? ", after the call" : ", during the read"));
+    const int64_t headOffset = c.firstRow ? firstBlock : 0;
+    readCheck = [&](const std::wstring& source, int64_t, size_t) -> DWORD {
+      if (!c.afterTheCall && source == headSource) running->Cancel();
+      return 0;
+    };
     std::vector<CompressEntry> rows;
     if (c.firstRow) rows.push_back(Row("c\\0-first.txt"));
     rows.push_back(Row("c\\1-head.txt"));
     rows.push_back(Row("c\\2-ahead.txt"));
-    Outcome out = Compress(rows, c.workers);
-    EXPECT_EQ(out.Boxes(), std::vector<std::string>{expected});
+    Outcome out = Compress(rows, c.workers, nullptr, [&](int64_t position, size_t) -> DWORD {
+      if (c.afterTheCall && position == headOffset) running->Cancel();
+      return 0;
+    });
+    const std::string count = std::to_string(c.afterTheCall ? headBlock : 0);
+    EXPECT_EQ(out.Boxes(), std::vector<std::string>{kBytesCancelled + count});
     EXPECT_EQ(ReadFileBytes(ArchivePath()).size(), static_cast<size_t>(out.archiveBytes));
-    EXPECT_EQ(out.archiveBytes > 0, c.firstRow) << "nothing of the head row stays";
+    EXPECT_EQ(out.archiveBytes, headOffset) << "nothing of the head row stays";
   }
+  readCheck = nullptr;
 }
 
 // A file that cannot be read is reported in its place and left out; the run goes on. The

@@ -12,6 +12,7 @@
 
 #include "archiver/text/Messages.h"
 #include "PipelineTestSupport.h"
+#include "archiver/text/FormatByteSize.h"
 #include "archiver/text/RunTexts.h"
 #include "archive/EntryCodec.h"
 #include "win32/File.h"
@@ -57,7 +58,7 @@ TEST_F(CompressTest, WholeRunWritesTheRowsAsAnArchive) {
   const std::string korean = "\xc7\xd1\xb1\xdb\x20\xc6\xc4\xc0\xcf.txt";  // 한글 파일.txt
   std::string contents[] = {
       "",                        // empty file
-      std::string(1000, 'x'),    // small: ratio taken before the stream is finished
+      std::string(1000, 'x'),    // small: the ratio of its finished block
       TextBytes(102400, 1),      // exactly one chunk
       TextBytes(102401, 2),      // one chunk and one byte
       NoiseBytes(300000, 3),     // does not compress
@@ -125,7 +126,11 @@ TEST_F(CompressTest, WholeRunWritesTheRowsAsAnArchive) {
   EXPECT_EQ(archive.entries[4].ratio, "0.00 %");
   EXPECT_EQ(archive.entries[4].stored, "8");
   EXPECT_EQ(Sub(4, 0), "0.00 Bytes / 8.00 Bytes");
-  EXPECT_EQ(archive.entries[6].ratio, "99.80 %");
+  // The true ratio (it was once taken before the stream's end: "99.80 %").
+  const double smallBlock = static_cast<double>(Deflated(contents[1]).size());
+  EXPECT_EQ(archive.entries[6].ratio,
+            archiver::FormatRatio(static_cast<float>((1.0 - smallBlock / 1000.0) * 100.0)));
+  EXPECT_NE(archive.entries[6].ratio, "99.80 %");
   EXPECT_EQ(archive.entries[2].size, "102400");
   EXPECT_EQ(Sub(2, 0).rfind("100.00 KBytes / ", 0), 0u) << Sub(2, 0);
 

@@ -1,0 +1,85 @@
+#include "WholeInflate.h"
+
+#include <libdeflate.h>
+
+#include "ByteBuffer.h"
+#include "Format.h"
+
+namespace kbp {
+
+bool MemoryBudget::TryTake(int64_t bytes) {
+  int64_t left = left_.load();
+  do {
+    if (left < bytes) return false;
+  } while (!left_.compare_exchange_weak(left, left - bytes));
+  return true;
+}
+
+MemoryBudget& ProcessWholeEntryBudget() {
+  static MemoryBudget budget(kWholeEntryBudget);
+  return budget;
+}
+
+WholeInflater::~WholeInflater() {
+  if (d_) libdeflate_free_decompressor(d_);
+}
+
+Error WholeInflater::Inflate(const uint8_t* block, size_t stored, uint8_t* out, size_t size,
+                             bool* sizeDisagrees) {
+  if (!d_) d_ = libdeflate_alloc_decompressor();
+  if (!d_) return Error::NoMemory;
+  uint8_t none = 0;
+  // With no count asked back, anything but exactly `size` bytes is a failure.
+  libdeflate_result r =
+      libdeflate_zlib_decompress(d_, block, stored, size ? out : &none, size, nullptr);
+  if (sizeDisagrees)
+    *sizeDisagrees = r == LIBDEFLATE_SHORT_OUTPUT || r == LIBDEFLATE_INSUFFICIENT_SPACE;
+  return r == LIBDEFLATE_SUCCESS ? Error::None : Error::Damaged;
+}
+
+namespace {
+
+bool StopRequested(CodecObserver* observer) { return observer && observer->StopRequested(); }
+
+Error InflateWhole(WholeInflater& whole, ByteSource& src, const IndexLocation& where,
+                   const IndexEntry& entry, ByteSink& sink, CodecObserver* observer) {
+  if (StopRequested(observer)) return Error::Cancelled;
+  int64_t pos = 0;
+  if (Error e = LocateEntryBlock(where, entry.offset, entry.stored, &pos); e != Error::None)
+    return e;
+  if (entry.stored == 0) return Error::Truncated;
+  ByteBuffer block, out;
+  if (!block.Resize(static_cast<size_t>(entry.stored)) ||
+      !out.Resize(static_cast<size_t>(entry.size)))
+    return Error::NoMemory;
+  if (!src.ReadAt(pos, block.data(), block.size())) return Error::Io;
+  if (Error e = whole.Inflate(block.data(), block.size(), out.data(), out.size());
+      e != Error::None)
+    return e;
+  block.Release();
+  if (observer) observer->Progress(entry.stored);
+  for (size_t done = 0; done < out.size();) {
+    if (StopRequested(observer)) return Error::Cancelled;
+    const size_t n = out.size() - done < kChunkSize ? out.size() - done : kChunkSize;
+    if (!sink.Write(out.data() + done, n)) return Error::Io;
+    done += n;
+  }
+  return Error::None;
+}
+
+}  // namespace
+
+Error InflateEntryTo(EntryInflaters& inflaters, ByteSource& src, const IndexLocation& where,
+                     const IndexEntry& entry, ByteSink& sink, CodecObserver* observer,
+                     MemoryBudget& budget) {
+  const bool fits = entry.size >= 0 && entry.stored >= 0 && entry.size <= kWholeEntryBound &&
+                    entry.stored <= kWholeEntryBound;
+  const int64_t need = fits ? entry.size + entry.stored : 0;
+  if (!fits || !budget.TryTake(need))
+    return InflateEntryTo(inflaters.streaming, src, where, entry, sink, observer);
+  Error e = InflateWhole(inflaters.whole, src, where, entry, sink, observer);
+  budget.Give(need);
+  return e;
+}
+
+}  // namespace kbp

@@ -1,0 +1,73 @@
+// The fast way for an entry that fits in memory: its block read whole and inflated by
+// libdeflate in one call into a buffer of exactly the index size, which also checks that the
+// stream ends there and that its Adler-32 is right. A budget shared by the workers bounds the
+// memory all such buffers take at once; a larger entry, or one that finds no room, streams
+// through zlib (EntryInflater) as before. Both programs extract this way; the stub streams
+// every entry (its size counts more than its speed).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "ByteSink.h"
+#include "ByteSource.h"
+#include "EntryCodec.h"
+#include "Error.h"
+#include "IndexReader.h"
+
+struct libdeflate_decompressor;
+
+namespace kbp {
+
+// The largest index size (and stored size) inflated in one call.
+constexpr int64_t kWholeEntryBound = int64_t(16) << 20;
+// What the block and the output of all entries inflated in one call may take together.
+constexpr int64_t kWholeEntryBudget = int64_t(40) << 20;
+
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(int64_t bytes) : left_(bytes) {}
+  bool TryTake(int64_t bytes);
+  void Give(int64_t bytes) { left_.fetch_add(bytes); }
+
+ private:
+  std::atomic<int64_t> left_;
+};
+
+// The budget of kWholeEntryBudget that all extracting workers of the process share.
+MemoryBudget& ProcessWholeEntryBudget();
+
+class WholeInflater {
+ public:
+  WholeInflater() = default;
+  ~WholeInflater();
+  WholeInflater(const WholeInflater&) = delete;
+  WholeInflater& operator=(const WholeInflater&) = delete;
+
+  // Inflates the zlib stream at the start of `block` into exactly `size` bytes at `out`:
+  // Damaged when it is not a sound stream of exactly that size (bytes after its end are not
+  // looked at; *sizeDisagrees, when asked, tells a stream that is sound as far as it went but
+  // ends short of the size or goes on past it), NoMemory when the decompressor could not be made.
+  Error Inflate(const uint8_t* block, size_t stored, uint8_t* out, size_t size,
+                bool* sizeDisagrees = nullptr);
+
+ private:
+  libdeflate_decompressor* d_ = nullptr;
+};
+
+// A worker's two inflaters, kept from one entry to the next.
+struct EntryInflaters {
+  EntryInflater streaming;
+  WholeInflater whole;
+};
+
+// InflateEntryTo (IndexReader.h) the fast way when the entry fits kWholeEntryBound and the
+// budget has room for its block and its output, else streaming. The same verdicts; the whole
+// output goes to the sink in kChunkSize pieces once it is inflated and checked, and the
+// observer can stop the entry before it is read and before it is written.
+Error InflateEntryTo(EntryInflaters& inflaters, ByteSource& src, const IndexLocation& where,
+                     const IndexEntry& entry, ByteSink& sink, CodecObserver* observer = nullptr,
+                     MemoryBudget& budget = ProcessWholeEntryBudget());
+
+}  // namespace kbp
