@@ -130,6 +130,11 @@ struct CompressSettings {
   // core's pieces alone take.
   size_t piecesPerWorker = 6;
   bool appendIndex = true;  // the index block and the trailer after the last row
+  // False for an archive that cannot be cut back (a pipe): no row's worker appends as it goes;
+  // each row goes into the archive whole, from its spill, when it is the head. A row given up
+  // half-way then never reaches the archive, and only a failed or cancelled run (whose output
+  // is lost anyway) leaves part of a block behind.
+  bool archiveCuts = true;
   kbp::PieceLayout layout;
 };
 
