@@ -9,6 +9,8 @@
 
 #include "EntryNames.h"
 #include "posix/FileSource.h"
+#include "posix/Signals.h"
+#include "posix/TempFile.h"
 
 namespace kbptool {
 
@@ -74,6 +76,19 @@ int64_t TotalStored(const std::vector<ListedEntry>& entries) {
   return SaturatedSum(entries, &ListedEntry::stored);
 }
 
+std::string PathAsShown(const ListedEntry& entry, bool* exact) {
+  if (exact) *exact = true;
+  std::vector<std::string> components;
+  std::string reason;
+  if (!entry.realName.empty() &&
+      ExtractedComponents(entry.path, entry.realName, &components, &reason)) {
+    std::string joined;
+    for (const std::string& c : components) joined += (joined.empty() ? "" : "/") + c;
+    return joined;
+  }
+  return ShownPath(entry.path, exact);
+}
+
 std::string CoreErrorText(kbp::Error e) {
   switch (e) {
     case kbp::Error::Io:
@@ -97,10 +112,11 @@ std::string CoreErrorText(kbp::Error e) {
   }
 }
 
-bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) {
-  out->name = path;
-  // Looked at before it is opened (a socket cannot be), and opened without blocking: a FIFO
-  // must not hold the run until someone writes to it.
+namespace {
+
+// Opens the archive the user named: looked at before it is opened (a socket cannot be), and
+// opened without blocking, so that a FIFO cannot hold the run until someone writes to it.
+bool OpenNamed(const std::string& path, OpenedArchive* out, Console& console) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !IsArchiveKind(path, st, console)) return false;
   out->fd = posix::Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -110,6 +126,26 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
   }
   if (!IsArchiveKind(path, st, console)) return false;
   ::fcntl(out->fd.get(), F_SETFL, ::fcntl(out->fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+// Standard input, read where it is when it is a file, else spooled whole first.
+bool OpenStandardInput(OpenedArchive* out, Console& console) {
+  out->fd = posix::SeekableStandardInput();
+  if (out->fd.valid()) return true;
+  if (errno == EINTR && posix::Interrupted())
+    console.Fail(kExitInterrupted, "interrupted");
+  else
+    console.Fatal("-: standard input could not be read: " + std::string(std::strerror(errno)));
+  return false;
+}
+
+}  // namespace
+
+bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) {
+  out->name = path;
+  if (!(path == "-" ? OpenStandardInput(out, console) : OpenNamed(path, out, console)))
+    return false;
   posix::FileSource source(out->fd.get());
   engine::IndexListing index;
   if (kbp::Error e =

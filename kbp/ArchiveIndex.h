@@ -33,13 +33,19 @@ struct OpenedArchive {
 };
 
 // True when the archive was read; otherwise the reason was told on the console (fatal). An
-// extension block that is damaged is a warning: the entries are then read without it.
+// extension block that is damaged is a warning: the entries are then read without it. "-" is
+// standard input, kept in an unnamed temporary file first when it cannot seek.
 bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console);
 
 // The sum of the index sizes of the file entries; an index may make it pass 63 bits, where it
 // stays at the largest value.
 int64_t TotalSize(const std::vector<ListedEntry>& entries);
 int64_t TotalStored(const std::vector<ListedEntry>& entries);
+
+// The entry's path as people read it (UTF-8, '/' between names): its real name where the
+// extension block gives one, else its index path, whose bytes that are not code page 949 text
+// are shown as \xNN and *exact set to false.
+std::string PathAsShown(const ListedEntry& entry, bool* exact = nullptr);
 
 // The core's errors in words for people.
 std::string CoreErrorText(kbp::Error e);

@@ -62,6 +62,7 @@ class Job : public engine::CompressFrontEnd {
     s.spillMemory = std::min(s.spillMemory, s.aheadMemory);
     // The index and the trailer are written by the command, after the blocks.
     s.appendIndex = false;
+    s.archiveCuts = limits.archiveCuts;
     return s;
   }
   static std::vector<engine::CompressRow> Listed(const std::vector<GatheredEntry>& entries) {

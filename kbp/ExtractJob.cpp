@@ -29,21 +29,21 @@ namespace kbptool {
 
 namespace {
 
-// Where an entry's bytes go: the temporary file, or nowhere; counted for the progress line.
-// Runs of zero bytes are skipped over rather than written, so that a sparse file comes out
-// sparse; Finish sets the file's length.
+// Where an entry's bytes go: the temporary file, a stream (-O), or nowhere; counted for the
+// progress line. In a file, runs of zero bytes are skipped over rather than written, so that a
+// sparse file comes out sparse; Finish sets the file's length.
 class EntrySink : public kbp::ByteSink {
  public:
   static constexpr size_t kHoleUnit = 65536;
 
-  EntrySink(int fd, Console& console) : fd_(fd), console_(console) {}
+  EntrySink(int fd, bool holes, Console& console) : fd_(fd), holes_(holes), console_(console) {}
   bool Write(const void* data, size_t n) override {
     console_.Advance(static_cast<int64_t>(n));
     if (fd_ < 0) return true;
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
       const size_t unit = n < kHoleUnit ? n : kHoleUnit;
-      if (AllZero(p, unit)) {
+      if (holes_ && AllZero(p, unit)) {
         hole_ += static_cast<int64_t>(unit);
       } else if (!Skip() || !posix::WriteAll(fd_, p, unit)) {
         error_ = errno;
@@ -76,6 +76,7 @@ class EntrySink : public kbp::ByteSink {
   }
 
   int fd_;
+  bool holes_;
   Console& console_;
   int64_t length_ = 0;
   int64_t hole_ = 0;
@@ -92,10 +93,11 @@ class Job : public engine::ExtractFrontEnd {
         settings_(settings),
         console_(console),
         deferred_(archive.entries.size(), 0),
-        rows_(*this, archive.entries.size(), SIZE_MAX, settings.workers < 1 ? 1 : settings.workers) {}
+        rows_(*this, archive.entries.size(), SIZE_MAX,
+              settings.workers < 1 || settings.stream >= 0 ? 1 : settings.workers) {}
 
   void Run() {
-    if (settings_.write) {
+    if (Writes()) {
       if (int e = tree_.Open(settings_.folder)) {
         console_.Fatal(settings_.folder + ": " + std::strerror(e));
         return;
@@ -118,7 +120,7 @@ class Job : public engine::ExtractFrontEnd {
       console_.Fail(kExitInterrupted, "interrupted");
       return;
     }
-    if (!settings_.write || outOfMemory_.load()) return;
+    if (!Writes() || outOfMemory_.load()) return;
     // Links only now, so that no file of this archive is written through one; folders' times
     // last, as writing into a folder changes its time.
     MakeLinks();
@@ -126,6 +128,9 @@ class Job : public engine::ExtractFrontEnd {
   }
 
  private:
+  // Files and folders are made on disk (not a test, not -O).
+  bool Writes() const { return settings_.write && settings_.stream < 0; }
+
   bool StopRequested() const {
     return posix::Interrupted() || outOfMemory_.load() || writeFailed_.load() ||
            rows_.CancelRequested();
@@ -252,6 +257,11 @@ class Job : public engine::ExtractFrontEnd {
       if (entry.kind == kbp::EntryKind::File) Inflate(entry, -1, whole, streaming);
       return;
     }
+    if (settings_.stream >= 0) {
+      if (entry.kind == kbp::EntryKind::File && entry.linkTarget.empty())
+        Inflate(entry, settings_.stream, whole, streaming);
+      return;
+    }
     std::vector<std::string> components;
     std::string reason;
     if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) {
@@ -315,7 +325,7 @@ class Job : public engine::ExtractFrontEnd {
                kbp::EntryInflater& streaming) {
     kbp::Error result;
     bool sizeDisagrees = false;
-    EntrySink sink(fd, console_);
+    EntrySink sink(fd, fd != settings_.stream, console_);
     const bool fits = entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound;
     const int64_t need = fits ? entry.size + entry.stored : 0;
     if (fits && budget_.TryTake(need)) {
@@ -354,7 +364,7 @@ class Job : public engine::ExtractFrontEnd {
       default:
         if (sizeDisagrees)
           console_.Fatal(Named(entry) + ": the entry's data does not have the size the index "
-                         "gives it (" + std::to_string(entry.size) + " bytes)");
+                         "gives it (" + Counted(entry.size, "byte", "bytes") + ")");
         else
           console_.Fatal(Named(entry) + ": the entry " + CoreErrorText(result));
         return false;

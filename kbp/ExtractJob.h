@@ -25,6 +25,9 @@ struct ExtractSettings {
   std::string folder = ".";   // where the entries go
   bool keepExisting = false;  // -k
   unsigned workers = 1;
+  // -O: when not -1, the files' bytes go to this descriptor one after the other, in index order
+  // (one worker), and nothing is made on disk; folders and links give no bytes.
+  int stream = -1;
 };
 
 // Runs the job; the outcome is on the console (its exit code).

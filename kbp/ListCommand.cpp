@@ -1,5 +1,6 @@
-// kbp l ARCHIVE [--json]: one row per entry (kind, date, size, stored size, the ratio text as
-// stored, the path in UTF-8 as kbp x writes it), then a totals row. The date (UTC) and a link's
+// kbp l ARCHIVE [PATTERN...] [--json]: one row per chosen entry (ChosenEntries.h: kind, date,
+// size, stored size, the ratio text as stored, the path in UTF-8 as kbp x writes it), then a
+// totals row. The date (UTC) and a link's
 // kind come from the extension block; an archive without one shows no dates.
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "ArchiveIndex.h"
+#include "ChosenEntries.h"
 #include "Commands.h"
 #include "EntryNames.h"
 #include "JsonText.h"
@@ -18,6 +20,7 @@ namespace {
 
 struct ListOptions {
   std::string archive;
+  std::vector<std::string> patterns;
   bool json = false;
 };
 
@@ -32,15 +35,8 @@ struct Totals {
 // The entry's path as people read it; a path that is not code page 949 text is shown with its
 // bytes as \xNN and said on standard error.
 std::string ShownEntryPath(const ListedEntry& e, Console& console) {
-  std::vector<std::string> components;
-  std::string reason;
-  if (!e.realName.empty() && ExtractedComponents(e.path, e.realName, &components, &reason)) {
-    std::string joined;
-    for (const std::string& c : components) joined += (joined.empty() ? "" : "/") + c;
-    return joined;
-  }
   bool exact = true;
-  std::string path = ShownPath(e.path, &exact);
+  std::string path = PathAsShown(e, &exact);
   if (exact) return path;
   // No code page 949 byte, lead or trail, is below 0x20 or 0x7F: such a byte is a control
   // character whatever surrounds it.
@@ -92,9 +88,10 @@ void PrintText(const OpenedArchive& archive, const Totals& totals, Console& cons
     }
   }
   std::fputs(rule, stdout);
-  std::printf("%-6s %-19s %15lld %15lld %10s  %zu files, %zu folders\n", "total", "",
+  std::printf("%-6s %-19s %15lld %15lld %10s  %s, %s\n", "total", "",
               static_cast<long long>(totals.size), static_cast<long long>(totals.stored),
-              totals.Ratio().c_str(), totals.files, totals.folders);
+              totals.Ratio().c_str(), Counted(totals.files, "file", "files").c_str(),
+              Counted(totals.folders, "folder", "folders").c_str());
 }
 
 void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& console) {
@@ -127,6 +124,7 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
+  KeepChosen(o.patterns, &archive, console);
   Totals totals;
   for (const ListedEntry& e : archive.entries)
     ++(e.kind == kbp::EntryKind::Folder ? totals.folders : totals.files);
@@ -145,7 +143,12 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
 void AddListCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<ListOptions>();
   CLI::App* c = app.add_subcommand("l", "List the entries of an archive");
-  c->add_option("ARCHIVE", o->archive, "The archive (.kbp, or a self-extractor)")->required();
+  c->add_option("ARCHIVE", o->archive,
+                "The archive (.kbp, or a self-extractor); - reads it from standard input")
+      ->required();
+  c->add_option("PATTERN", o->patterns,
+                "Only the entries these match (* ? [...] within a name, ** across folders; a "
+                "folder takes what is below it)");
   c->add_flag("--json", o->json, "Print the listing as JSON");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunList(*o, g); }; });
 }
