@@ -1,8 +1,10 @@
 // kbp l ARCHIVE [--json]: one row per entry (kind, date, size, stored size, the ratio text as
 // stored, the path in UTF-8 as kbp x writes it), then a totals row. The date (UTC) and a link's
-// kind come from the extension block; an archive without one shows no dates.
+// kind come from the extension block; an archive without one shows no dates. Each row is
+// printed as its line is read: nothing of the listing is held.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <memory>
 
@@ -72,12 +74,25 @@ const char* KindText(const ListedEntry& e) {
   return e.linkTarget.empty() ? "file" : "link";
 }
 
+// Prints every entry; false when the index could not be read again (said on the console).
+bool ForEachEntry(const OpenedArchive& archive, Console& console,
+                  const std::function<void(const ListedEntry&)>& print) {
+  ArchiveEntries entries(archive);
+  ListedEntry e;
+  while (entries.Next(&e)) print(e);
+  if (std::string failure = entries.failure(); !failure.empty()) {
+    console.Fatal(failure);
+    return false;
+  }
+  return true;
+}
+
 void PrintText(const OpenedArchive& archive, const Totals& totals, Console& console) {
   std::printf("%-6s %-19s %15s %15s %10s  %s\n", "Kind", "Date (UTC)", "Size", "Stored",
               "Ratio", "Path");
   const char* rule = "------ ------------------- --------------- --------------- ----------  ----\n";
   std::fputs(rule, stdout);
-  for (const ListedEntry& e : archive.entries) {
+  const bool whole = ForEachEntry(archive, console, [&](const ListedEntry& e) {
     std::string path = ShownEntryPath(e, console);
     if (!e.linkTarget.empty()) path += " -> " + e.linkTarget;
     std::string date = DateText(e, false);
@@ -90,7 +105,8 @@ void PrintText(const OpenedArchive& archive, const Totals& totals, Console& cons
                   static_cast<long long>(e.size), static_cast<long long>(e.stored),
                   ShownPath(e.ratio).c_str(), path.c_str());
     }
-  }
+  });
+  if (!whole) return;
   std::fputs(rule, stdout);
   std::printf("%-6s %-19s %15lld %15lld %10s  %zu files, %zu folders\n", "total", "",
               static_cast<long long>(totals.size), static_cast<long long>(totals.stored),
@@ -98,11 +114,12 @@ void PrintText(const OpenedArchive& archive, const Totals& totals, Console& cons
 }
 
 void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& console) {
-  std::string out = "{\"entries\":[";
+  std::fputs("{\"entries\":[", stdout);
   bool first = true;
-  for (const ListedEntry& e : archive.entries) {
+  std::string out;
+  const bool whole = ForEachEntry(archive, console, [&](const ListedEntry& e) {
     const std::string path = ShownEntryPath(e, console);
-    out += first ? "\n" : ",\n";
+    out = first ? "\n" : ",\n";
     first = false;
     const std::string date = DateText(e, true);
     out += std::string("{\"kind\":\"") + KindText(e) + "\"";
@@ -114,8 +131,10 @@ void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& cons
     out += ",\"path\":" + JsonString(path);
     if (!e.linkTarget.empty()) out += ",\"target\":" + JsonString(e.linkTarget);
     out += "}";
-  }
-  out += "],\n\"totals\":{\"files\":" + std::to_string(totals.files) +
+    std::fputs(out.c_str(), stdout);
+  });
+  if (!whole) return;
+  out = "],\n\"totals\":{\"files\":" + std::to_string(totals.files) +
          ",\"folders\":" + std::to_string(totals.folders) +
          ",\"size\":" + std::to_string(totals.size) +
          ",\"stored\":" + std::to_string(totals.stored) +
@@ -128,10 +147,10 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
   Totals totals;
-  for (const ListedEntry& e : archive.entries)
-    ++(e.kind == kbp::EntryKind::Folder ? totals.folders : totals.files);
-  totals.size = TotalSize(archive.entries);
-  totals.stored = TotalStored(archive.entries);
+  totals.files = archive.files;
+  totals.folders = archive.folders;
+  totals.size = archive.totalSize;
+  totals.stored = archive.totalStored;
   if (o.json)
     PrintJson(archive, totals, console);
   else

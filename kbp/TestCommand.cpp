@@ -26,7 +26,7 @@ int RunTest(const TestOptions& o, const GlobalOptions& g) {
   RunExtractJob(archive, settings, console);
   if (console.exitCode() == kExitOk && !g.quiet)
     std::fprintf(stderr, "kbp: %s: %zu entries, all sound\n", o.archive.c_str(),
-                 archive.entries.size());
+                 archive.entryCount());
   return console.exitCode();
 }
 
