@@ -16,41 +16,6 @@ namespace kbptool {
 
 namespace {
 
-int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntry::*field) {
-  int64_t total = 0;
-  for (const ListedEntry& e : entries) {
-    if (e.kind != kbp::EntryKind::File) continue;
-    total = e.*field > INT64_MAX - total ? INT64_MAX : total + e.*field;
-  }
-  return total;
-}
-
-// Gives each entry what the extension block holds for its line; the block's memory goes with it.
-void ReadExtensions(kbp::ByteSource& source, OpenedArchive* archive, Console& console) {
-  kbp::ExtensionTable table;
-  switch (table.Read(source, archive->where, archive->entries.size())) {
-    case kbp::ExtensionState::Absent:
-      return;
-    case kbp::ExtensionState::Damaged:
-      console.Warn(archive->name +
-                   ": the extension block is damaged: dates, attributes, real names and links "
-                   "are not restored");
-      return;
-    case kbp::ExtensionState::Present:
-      break;
-  }
-  for (size_t i = 0; i < archive->entries.size(); ++i) {
-    const kbp::EntryExtras* extras = table.For(i);
-    if (!extras) continue;
-    ListedEntry& entry = archive->entries[i];
-    entry.extras = *extras;
-    entry.realName.assign(extras->realName.data, extras->realName.size);
-    entry.linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
-    entry.extras.realName = kbp::Span();
-    entry.extras.linkTarget = kbp::Span();
-  }
-}
-
 // Only a file (or a whole disk) can be an archive: it is read from its end. Refused with the
 // reason otherwise.
 bool IsArchiveKind(const std::string& path, const struct stat& st, Console& console) {
@@ -67,14 +32,6 @@ bool IsArchiveKind(const std::string& path, const struct stat& st, Console& cons
 }
 
 }  // namespace
-
-int64_t TotalSize(const std::vector<ListedEntry>& entries) {
-  return SaturatedSum(entries, &ListedEntry::size);
-}
-
-int64_t TotalStored(const std::vector<ListedEntry>& entries) {
-  return SaturatedSum(entries, &ListedEntry::stored);
-}
 
 std::string PathAsShown(const ListedEntry& entry, bool* exact) {
   if (exact) *exact = true;
@@ -107,6 +64,8 @@ std::string CoreErrorText(kbp::Error e) {
       return "has an index line with more than six fields";
     case kbp::Error::BadNumber:
       return "has an index line whose number is not a decimal number";
+    case kbp::Error::LineTooLong:
+      return "has an index line longer than any archive holds";
     default:
       return kbp::Describe(e);
   }
@@ -147,29 +106,71 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
   if (!(path == "-" ? OpenStandardInput(out, console) : OpenNamed(path, out, console)))
     return false;
   posix::FileSource source(out->fd.get());
-  engine::IndexListing index;
+  engine::IndexSummary index;
   if (kbp::Error e =
-          engine::ReadIndexListing(source, engine::Layouts::PlainOrSelfExtractor, &index);
+          engine::SummarizeIndex(source, engine::Layouts::PlainOrSelfExtractor, &index);
       e != kbp::Error::None) {
     console.Fail(e == kbp::Error::NoMemory ? kExitNoMemory : kExitFatal,
                  path + ": the archive " + CoreErrorText(e));
     return false;
   }
-  if (index.refusal != kbp::Error::None) {
-    std::string where = path + ": index line " + std::to_string(index.refusedLine);
-    if (index.refusedFields.size() >= 2)
-      where += " (\"" + ShownPath(index.refusedFields[1]) + "\")";
-    console.Fatal(where + ": the archive " + CoreErrorText(index.refusal));
+  if (index.refusal.verdict != kbp::Error::None) {
+    std::string where = path + ": index line " + std::to_string(index.refusal.line);
+    if (index.refusal.fields.size() >= 2)
+      where += " (\"" + ShownPath(index.refusal.fields[1]) + "\")";
+    console.Fatal(where + ": the archive " + CoreErrorText(index.refusal.verdict));
     return false;
   }
   out->where = index.where;
-  out->entries.reserve(index.entries.size());
-  for (engine::IndexedEntry& entry : index.entries) {
-    out->entries.emplace_back();
-    static_cast<engine::IndexedEntry&>(out->entries.back()) = std::move(entry);
+  out->files = index.files;
+  out->folders = index.folders;
+  out->totalSize = index.totalSize;
+  out->totalStored = index.totalStored;
+  kbp::ExtensionStream extensions;
+  switch (extensions.Check(source, out->where)) {
+    case kbp::ExtensionState::Absent:
+      break;
+    case kbp::ExtensionState::Damaged:
+      console.Warn(path +
+                   ": the extension block is damaged: dates, attributes, real names and links "
+                   "are not restored");
+      break;
+    case kbp::ExtensionState::Present:
+      out->extensions = true;
+      break;
   }
-  ReadExtensions(source, out, console);
   return true;
+}
+
+ArchiveEntries::ArchiveEntries(const OpenedArchive& archive)
+    : archive_(archive), source_(archive.fd.get()) {
+  opened_ = entries_.Open(source_, archive.where);
+  if (archive.extensions) extensions_.Begin(source_, archive.where);
+}
+
+bool ArchiveEntries::Next(ListedEntry* entry) {
+  if (opened_ != kbp::Error::None || !entries_.Next(entry)) return false;
+  const kbp::EntryExtras* extras = archive_.extensions ? extensions_.For(entry->line - 1) : nullptr;
+  if (extras) {
+    entry->extras = *extras;
+    entry->realName.assign(extras->realName.data, extras->realName.size);
+    entry->linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
+    entry->extras.realName = kbp::Span();
+    entry->extras.linkTarget = kbp::Span();
+  } else {
+    entry->extras = kbp::EntryExtras();
+    entry->realName.clear();
+    entry->linkTarget.clear();
+  }
+  return true;
+}
+
+std::string ArchiveEntries::failure() const {
+  kbp::Error e = opened_ != kbp::Error::None ? opened_ : entries_.error();
+  if (e == kbp::Error::None && entries_.refusal().verdict != kbp::Error::None)
+    e = entries_.refusal().verdict;
+  if (e == kbp::Error::None) return std::string();
+  return archive_.name + ": the archive " + CoreErrorText(e) + " (it changed while it was read)";
 }
 
 }  // namespace kbptool

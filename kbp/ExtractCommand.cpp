@@ -37,13 +37,15 @@ int RunExtract(const ExtractOptions& o, const GlobalOptions& g) {
   }
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
-  KeepChosen(o.patterns, &archive, console);
+  ChosenEntries chosen(o.patterns);
   ExtractSettings settings;
+  settings.chosen = &chosen;
   if (o.toStdout) settings.stream = STDOUT_FILENO;
   settings.folder = o.folder;
   settings.keepExisting = o.keep;
   settings.workers = WorkerCount(g);
   RunExtractJob(archive, settings, console);
+  chosen.WarnUnmatched(console);
   return console.exitCode();
 }
 

@@ -22,14 +22,16 @@ int RunTest(const TestOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
-  KeepChosen(o.patterns, &archive, console);
+  ChosenEntries chosen(o.patterns);
   ExtractSettings settings;
   settings.write = false;
   settings.workers = WorkerCount(g);
+  settings.chosen = &chosen;
   RunExtractJob(archive, settings, console);
+  chosen.WarnUnmatched(console);
   if (console.exitCode() == kExitOk && !g.quiet)
     std::fprintf(stderr, "kbp: %s: %s, all sound\n", o.archive.c_str(),
-                 Counted(archive.entries.size(), "entry", "entries").c_str());
+                 Counted(static_cast<int64_t>(chosen.chosen()), "entry", "entries").c_str());
   return console.exitCode();
 }
 
