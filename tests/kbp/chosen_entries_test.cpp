@@ -122,5 +122,22 @@ TEST(KbpChosenEntries, CountsAgreeWithWhatWasChosen) {
             "kbp: " + s / "t.kbp" + ": 3 entries, all sound\n");
 }
 
+// A name the index holds under a substitute (no code page 949 form, or one Windows cannot hold)
+// is chosen by its real name, the one kbp l shows.
+TEST(KbpChosenEntries, PatternsMatchRealNamesFromTheExtensionBlock) {
+  Scratch s;
+  WriteFile(s / "in/😀 smile.txt", "emoji");
+  WriteFile(s / "in/a:b.txt", "colon");
+  WriteFile(s / "in/plain.txt", "plain");
+  ASSERT_EQ(RunKbp({"a", "-q", s / "t.kbp", s / "in"}).exitCode, 0);
+  KbpResult listed = RunKbp({"l", s / "t.kbp", "in/😀*", "in/a:?.txt"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(ListedPaths(listed.out), (std::vector<std::string>{"in/a:b.txt", "in/😀 smile.txt"}))
+      << listed.out;
+  KbpResult streamed = RunKbp({"x", "-O", s / "t.kbp", "**/😀 smile.txt"});
+  EXPECT_EQ(streamed.exitCode, 0) << streamed.err;
+  EXPECT_EQ(streamed.out, "emoji");
+}
+
 }  // namespace
 }  // namespace kbptest
