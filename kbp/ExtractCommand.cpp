@@ -38,6 +38,12 @@ void AddExtractCommand(CLI::App& app, CommandRun& run) {
   c->add_flag("-k,--keep", o->keep,
               "Keep existing files instead of replacing them. Without -k a file of an entry's "
               "name is replaced even when it is read-only, as tar does");
+  c->footer(
+      "Entries that meet end as one worker going through the index in order ends, on any "
+      "number of workers: a later file of a name replaces an earlier one (with -k the first "
+      "stays); an entry below a file, a file where a folder is and a folder where a file is are "
+      "named in a warning (exit 1). The index is read as a stream: memory does not grow with "
+      "the number of entries.");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunExtract(*o, g); }; });
 }
 
