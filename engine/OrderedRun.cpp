@@ -157,7 +157,8 @@ bool OrderedRun::MustWaitLocked() {
       uint64_t h = 14695981039346656037ull;
       for (const std::string& c : place.components) {
         for (unsigned char b : c) h = HashStep(h, b);
-        h = HashStep(h, 0);  // between components: no component holds a NUL
+        for (size_t n = c.size(), i = 0; i < sizeof n; ++i, n >>= 8)  // where it ends
+          h = HashStep(h, static_cast<unsigned char>(n));
         nextPlace_.place.push_back(h);
       }
       nextPlace_.file = place.file;

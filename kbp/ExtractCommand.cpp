@@ -80,6 +80,12 @@ void AddExtractCommand(CLI::App& app, CommandRun& run) {
     if (force->count() > 0 && toStdout->count() == 0)
       throw CLI::ValidationError("-f", "goes only with -O");
   });
+  c->footer(
+      "Entries that meet end as one worker going through the index in order ends, on any "
+      "number of workers: a later file of a name replaces an earlier one (with -k the first "
+      "stays); an entry below a file, a file where a folder is and a folder where a file is are "
+      "named in a warning (exit 1). The index is read as a stream: memory does not grow with "
+      "the number of entries.");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunExtract(*o, g); }; });
 }
 
