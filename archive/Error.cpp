@@ -14,6 +14,7 @@ const char* Describe(Error e) {
     case Error::BadNumber: return "a number field is not a decimal number";
     case Error::MissingField: return "an index line has too few fields";
     case Error::ExtraField: return "an index line has more than six fields";
+    case Error::LineTooLong: return "an index line is longer than any archive holds";
     case Error::Cancelled: return "cancelled";
   }
   return "unknown error";

@@ -15,6 +15,7 @@ enum class Error {
   BadNumber,     // a number field that is not a decimal number
   MissingField,  // an index line with fewer than six fields
   ExtraField,    // an index line with more than six fields
+  LineTooLong,   // an index line longer than any index line can be (kMaxIndexLineLength)
   Cancelled,
 };
 

@@ -39,6 +39,25 @@ bool Crc32Matches(ByteSource& src, int64_t pos, int64_t length, uint32_t expecte
 
 }  // namespace
 
+ExtensionState LocateExtensionBlock(ByteSource& src, const IndexLocation& where,
+                                    ExtensionBlockPlace* place) {
+  const int64_t footerPos = where.blockPos - kExtensionFooterSize;
+  if (footerPos < where.base) return ExtensionState::Absent;
+  uint8_t footer[kExtensionFooterSize];
+  if (!src.ReadAt(footerPos, footer, sizeof footer)) return ExtensionState::Absent;
+  if (std::memcmp(footer, kExtensionMagic, sizeof kExtensionMagic) != 0)
+    return ExtensionState::Absent;
+  const uint64_t length = GetLE64(footer + 8);
+  if (length > static_cast<uint64_t>(footerPos - where.base)) return ExtensionState::Damaged;
+  place->pos = footerPos - static_cast<int64_t>(length);
+  place->length = static_cast<int64_t>(length);
+  if (!Crc32Matches(src, place->pos, place->length, GetLE32(footer + 16)))
+    return ExtensionState::Damaged;
+  int64_t bound = MaxIndexTextLength(where.blockPos - where.base);
+  place->bound = bound > kMaxExtensionLength ? kMaxExtensionLength : bound;
+  return ExtensionState::Present;
+}
+
 ExtensionState ExtensionTable::Fail() {
   content_.Release();
   table_.Release();
@@ -51,26 +70,20 @@ ExtensionState ExtensionTable::Read(ByteSource& src, const IndexLocation& where,
   content_.Release();
   table_.Release();
   lines_ = 0;
-  const int64_t footerPos = where.blockPos - kExtensionFooterSize;
-  if (footerPos < where.base) return ExtensionState::Absent;
-  uint8_t footer[kExtensionFooterSize];
-  if (!src.ReadAt(footerPos, footer, sizeof footer)) return ExtensionState::Absent;
-  if (std::memcmp(footer, kExtensionMagic, sizeof kExtensionMagic) != 0)
-    return ExtensionState::Absent;
-
-  const uint64_t length = GetLE64(footer + 8);
-  if (length > static_cast<uint64_t>(footerPos - where.base)) return Fail();
-  const int64_t blockPos = footerPos - static_cast<int64_t>(length);
-  if (!Crc32Matches(src, blockPos, static_cast<int64_t>(length), GetLE32(footer + 16)))
-    return Fail();
-
-  int64_t bound = MaxIndexTextLength(where.blockPos - where.base);
-  if (bound > kMaxExtensionLength) bound = kMaxExtensionLength;
+  ExtensionBlockPlace place;
+  switch (LocateExtensionBlock(src, where, &place)) {
+    case ExtensionState::Absent:
+      return ExtensionState::Absent;
+    case ExtensionState::Damaged:
+      return Fail();
+    case ExtensionState::Present:
+      break;
+  }
   ByteBuffer content;
   ContentSink sink(&content);
   EntryInflater inflater;
   int64_t produced = 0;
-  if (inflater.InflateAtMost(src, blockPos, static_cast<int64_t>(length), bound, sink, nullptr,
+  if (inflater.InflateAtMost(src, place.pos, place.length, place.bound, sink, nullptr,
                              &produced) != Error::None)
     return Fail();
   ExtensionState state = ReadContent(content.data(), content.size(), lineCount);

@@ -73,6 +73,15 @@ enum class ExtensionState {
   Damaged,  // a footer, but the block fails a check; read as if absent
 };
 
+// Where the block of the archive at `where` is: Absent without a footer, Damaged when the footer
+// points outside the archive or the block's CRC-32 does not match; Present with its position,
+// length and the bound of its content.
+struct ExtensionBlockPlace {
+  int64_t pos = 0, length = 0, bound = 0;
+};
+ExtensionState LocateExtensionBlock(ByteSource& src, const IndexLocation& where,
+                                    ExtensionBlockPlace* place);
+
 class ExtensionTable {
  public:
   ExtensionTable() = default;

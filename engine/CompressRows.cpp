@@ -41,7 +41,9 @@ class CompressRows::HeadSink : public kbp::ByteSink {
   HeadSink(CompressRows& run, size_t index, Row& row) : run_(run), index_(index), row_(row) {}
 
   bool Write(const void* data, size_t n) override {
-    if (!row_.direct && run_.TakeTokenForRow(index_) && !BecomeDirect()) return false;
+    if (!row_.direct && run_.settings_.archiveCuts && run_.TakeTokenForRow(index_) &&
+        !BecomeDirect())
+      return false;
     if (row_.direct) return (archiveError = run_.WriteArchive(data, n)) == 0;
     if (row_.spill->Write(data, n)) return true;
     if (row_.spill->OutOfMemory())
@@ -241,11 +243,13 @@ bool CompressRows::CopySpill(Row& row) {
       row.spill->CopyTo([this](const void* d, size_t n) { return WriteArchive(d, n); },
                         [this] { return CancelRequested(); });
   if (copied.ok()) return true;
-  // Nothing of the row stays behind the rows committed before it.
+  // Nothing of the row stays behind the rows committed before it, where the archive can be cut.
   archiveEnd_ = row.offset;
-  if (SystemCode e = archive_.CutTo(row.offset)) {
-    Fail(frontEnd_.WriteFailureText(false, e));
-    return false;
+  if (settings_.archiveCuts) {
+    if (SystemCode e = archive_.CutTo(row.offset)) {
+      Fail(frontEnd_.WriteFailureText(false, e));
+      return false;
+    }
   }
   switch (copied.outcome) {
     case CopyResult::Done:

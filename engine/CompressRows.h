@@ -152,6 +152,11 @@ struct CompressSettings {
   // libdeflate's level for the rows' blocks (kbp::kMinLevel..kbp::kMaxLevel); the index block
   // is always written at kbp::kCompressionLevel.
   int level = kbp::kCompressionLevel;
+  // False for an archive that cannot be cut back (a pipe): no row's worker appends as it goes;
+  // each row goes into the archive whole, from its spill, when it is the head. A row given up
+  // half-way then never reaches the archive, and only a failed or cancelled run (whose output
+  // is lost anyway) leaves part of a block behind.
+  bool archiveCuts = true;
   kbp::PieceLayout layout;
 };
 

@@ -3,7 +3,12 @@
 namespace engine {
 
 ExtractRows::ExtractRows(ExtractFrontEnd& frontEnd, size_t rows, size_t maxAhead, size_t workers)
-    : OrderedRun(rows, false, {maxAhead, 0}, workers), frontEnd_(frontEnd) {}
+    : OrderedRun(rows, false, {maxAhead, 0, 0}, workers), frontEnd_(frontEnd) {}
+
+ExtractRows::ExtractRows(ExtractFrontEnd& frontEnd, Fed fed, size_t workers)
+    : OrderedRun(0, false, {fed.window, 0, fed.window}, workers), frontEnd_(frontEnd) {
+  FeedRows();
+}
 
 void ExtractRows::WorkerMain() {
   std::unique_ptr<ExtractWorker> worker = frontEnd_.NewWorker();

@@ -2,71 +2,107 @@
 
 #include <utility>
 
-#include "archive/ByteBuffer.h"
-
 namespace engine {
 
 namespace {
 
-std::string Text(kbp::Span s) { return std::string(s.data, s.size); }
+void Assign(std::string* to, kbp::Span s) { to->assign(s.data, s.size); }
 
-kbp::Error ReadIndex(kbp::ByteSource& source, kbp::Layout layout, kbp::IndexLocation* where,
-                     kbp::ByteBuffer* text) {
-  if (kbp::Error e = kbp::LocateIndex(source, layout, where); e != kbp::Error::None) return e;
-  return kbp::ReadIndexText(source, *where, text);
+int64_t SaturatedAdd(int64_t total, int64_t more) {
+  return more > INT64_MAX - total ? INT64_MAX : total + more;
 }
 
-kbp::Error ReadAnyIndex(kbp::ByteSource& source, Layouts layouts, kbp::IndexLocation* where,
-                        kbp::ByteBuffer* text) {
-  kbp::Error e = ReadIndex(source, kbp::Layout::Plain, where, text);
+kbp::Error Summarize(kbp::ByteSource& source, kbp::Layout layout, IndexSummary* out) {
+  *out = IndexSummary();
+  if (kbp::Error e = kbp::LocateIndex(source, layout, &out->where); e != kbp::Error::None)
+    return e;
+  IndexEntries entries;
+  if (kbp::Error e = entries.Open(source, out->where); e != kbp::Error::None) return e;
+  IndexedEntry entry;
+  while (entries.Next(&entry)) {
+    if (entry.kind == kbp::EntryKind::Folder) {
+      ++out->folders;
+    } else {
+      ++out->files;
+      out->totalSize = SaturatedAdd(out->totalSize, entry.size);
+      out->totalStored = SaturatedAdd(out->totalStored, entry.stored);
+    }
+  }
+  out->refusal = entries.refusal();
+  if (entries.refusal().verdict != kbp::Error::None) {
+    // The lines after a refused one are not judged, but the stream must be whole all the same.
+    kbp::IndexLineStream rest;
+    if (kbp::Error e = rest.Open(source, out->where); e != kbp::Error::None) return e;
+    kbp::Span line;
+    while (rest.Next(&line)) {
+    }
+    return rest.error();
+  }
+  return entries.error();
+}
+
+}  // namespace
+
+kbp::Error IndexEntries::Open(kbp::ByteSource& source, const kbp::IndexLocation& where) {
+  refusal_ = IndexRefusal();
+  return lines_.Open(source, where);
+}
+
+bool IndexEntries::Next(IndexedEntry* entry) {
+  if (refusal_.verdict != kbp::Error::None) return false;
+  kbp::Span line;
+  if (!lines_.Next(&line)) return false;
+  const kbp::IndexFields f = kbp::SplitIndexLine(line);
+  kbp::IndexEntry parsed;
+  if (kbp::Error verdict = kbp::ParseIndexLine(line, &parsed); verdict != kbp::Error::None) {
+    refusal_.verdict = verdict;
+    refusal_.line = lines_.Lines();
+    refusal_.fieldCount = f.count;
+    for (size_t i = 0; i < f.count && i < kbp::kIndexFieldCount; ++i)
+      refusal_.fields.emplace_back(f.field[i].data, f.field[i].size);
+    return false;
+  }
+  entry->kind = parsed.kind;
+  Assign(&entry->path, parsed.path);
+  entry->offset = parsed.offset;
+  entry->size = parsed.size;
+  entry->stored = parsed.stored;
+  Assign(&entry->offsetText, f.field[2]);
+  Assign(&entry->storedText, f.field[4]);
+  Assign(&entry->ratio, f.field[5]);
+  entry->line = lines_.Lines();
+  return true;
+}
+
+kbp::Error SummarizeIndex(kbp::ByteSource& source, Layouts layouts, IndexSummary* out) {
+  kbp::Error e = Summarize(source, kbp::Layout::Plain, out);
   if (e == kbp::Error::None || e == kbp::Error::NoMemory || layouts == Layouts::PlainOnly)
     return e;
   // Perhaps a self-extractor: the archive behind a stub, the stub's length last. A stub length
   // of 0 is a plain archive that failed above.
-  kbp::IndexLocation sfxWhere;
-  kbp::ByteBuffer sfxText;
-  if (ReadIndex(source, kbp::Layout::SelfExtractor, &sfxWhere, &sfxText) == kbp::Error::None &&
-      sfxWhere.base != 0) {
-    *where = sfxWhere;
-    *text = std::move(sfxText);
+  IndexSummary sfx;
+  if (Summarize(source, kbp::Layout::SelfExtractor, &sfx) == kbp::Error::None &&
+      sfx.where.base != 0) {
+    *out = std::move(sfx);
     return kbp::Error::None;
   }
   return e;
 }
 
-}  // namespace
-
 kbp::Error ReadIndexListing(kbp::ByteSource& source, Layouts layouts, IndexListing* out) {
-  kbp::ByteBuffer text;
-  if (kbp::Error e = ReadAnyIndex(source, layouts, &out->where, &text); e != kbp::Error::None)
-    return e;
-  kbp::LineReader lines(text);
-  kbp::Span line;
-  size_t number = 0;
-  while (lines.Next(&line)) {
-    ++number;
-    const kbp::IndexFields f = kbp::SplitIndexLine(line);
-    kbp::IndexEntry parsed;
-    if (kbp::Error verdict = kbp::ParseIndexLine(line, &parsed); verdict != kbp::Error::None) {
-      out->refusal = verdict;
-      out->refusedLine = number;
-      out->refusedFieldCount = f.count;
-      for (size_t i = 0; i < f.count && i < kbp::kIndexFieldCount; ++i)
-        out->refusedFields.push_back(Text(f.field[i]));
-      return kbp::Error::None;
-    }
-    IndexedEntry entry;
-    entry.kind = parsed.kind;
-    entry.path = Text(parsed.path);
-    entry.offset = parsed.offset;
-    entry.size = parsed.size;
-    entry.stored = parsed.stored;
-    entry.offsetText = Text(f.field[2]);
-    entry.storedText = Text(f.field[4]);
-    entry.ratio = Text(f.field[5]);
-    entry.line = number;
-    out->entries.push_back(std::move(entry));
-  }
+  IndexSummary summary;
+  if (kbp::Error e = SummarizeIndex(source, layouts, &summary); e != kbp::Error::None) return e;
+  out->where = summary.where;
+  IndexEntries entries;
+  if (kbp::Error e = entries.Open(source, summary.where); e != kbp::Error::None) return e;
+  IndexedEntry entry;
+  while (entries.Next(&entry)) out->entries.push_back(entry);
+  if (entries.refusal().verdict == kbp::Error::None && entries.error() != kbp::Error::None)
+    return entries.error();  // the file changed since it was read through
+  out->refusal = entries.refusal().verdict;
+  out->refusedLine = entries.refusal().line;
+  out->refusedFields = entries.refusal().fields;
+  out->refusedFieldCount = entries.refusal().fieldCount;
   return kbp::Error::None;
 }
 

@@ -20,6 +20,18 @@
 // ahead), and does one unit of it at a time; the derived run says under the lock whether there
 // is some (SideWorkWaitingLocked) and wakes the workers when some appears.
 //
+// Rows fed as they come. A run may take its rows from a source whose count is not known in
+// advance (an index read as a stream): a worker that finds no row left asks for the next one
+// (FeedRowLocked, under the lock) while fewer than `window` rows are claimed and not committed,
+// so the front end keeps `window` rows at most, each in slot row % window.
+//
+// Rows that meet. A row may name the place its outcome lands on (PlaceOfRowLocked: the path's
+// components). A row is not claimed while an earlier row not yet committed could change its
+// outcome there: the same path, a file on the way of the row's path, or, for a file, an earlier
+// row below its path. So every run ends as one worker going through the rows in order ends;
+// rows that meet nobody run side by side. Places are kept as hashes for the rows claimed and not
+// committed: two paths that share a hash only make a row wait longer than it needs to.
+//
 // Failures. The first failure (Fail) is kept and stops every worker at its next look, as Cancel
 // does. An exception that escapes a worker (a row's work, a commit, side work) is caught at the
 // top of the worker and fails the run with its text (ExceptionText); so does a worker thread that
@@ -37,14 +49,22 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
+
+// Where a row's outcome lands: its path's components, as the system compares them.
+struct RowPlace {
+  std::vector<std::string> components;
+  bool file = false;  // a file (or a link) takes the path itself; a folder may be shared
+};
 
 class OrderedRun {
  public:
@@ -55,6 +75,7 @@ class OrderedRun {
   struct Limits {
     size_t maxAhead = 1024;    // rows done ahead of the head
     size_t maxAheadBytes = 0;  // what they keep in memory, all together (0: no limit)
+    size_t window = 0;         // rows claimed and not committed (0: no limit)
   };
 
   virtual ~OrderedRun();
@@ -82,6 +103,8 @@ class OrderedRun {
   // `rows` rows to start with; `rowsMayGrow`: rows may be added (AddRows) until the head has
   // passed the last one. `workers`: as ChooseWorkerCount's `requested`.
   OrderedRun(size_t rows, bool rowsMayGrow, Limits limits, size_t workers);
+  // The rows come from FeedRowLocked, until it says there are no more; set before Start.
+  void FeedRows() { feeding_ = true; }
   // The number of workers Start decided on; set before the first one runs.
   size_t PlannedWorkers() const { return planned_; }
 
@@ -98,6 +121,19 @@ class OrderedRun {
   virtual void WorkerMain() = 0;
   // Under the lock: whether side work waits for a worker.
   virtual bool SideWorkWaitingLocked() const { return false; }
+  // Under the lock, for a run that feeds its rows: makes row `row` (the one after those given so
+  // far) ready; false when there is none left. May throw: the worker then fails the run.
+  virtual bool FeedRowLocked(size_t row) {
+    (void)row;
+    return false;
+  }
+  // Under the lock, before `row` is claimed: where its outcome lands; false when it meets no
+  // other row (it lands nowhere, or the run does not care).
+  virtual bool PlaceOfRowLocked(size_t row, RowPlace* place) {
+    (void)row;
+    (void)place;
+    return false;
+  }
   // Whether one row may keep every worker busy (its side work): the worker count is then not
   // bounded by the number of rows.
   virtual bool RowsShareWork() const { return false; }
@@ -143,7 +179,10 @@ class OrderedRun {
     RowState state = RowState::Pending;
     bool ahead = false;     // counted in ahead_
     size_t aheadBytes = 0;  // counted in aheadBytes_
+    bool file = false;
+    std::vector<uint64_t> place;  // the hashes of its path's prefixes, the whole path last
   };
+  using Counts = std::unordered_map<uint64_t, size_t>;
   static constexpr size_t kNoRow = static_cast<size_t>(-1);
 
   void ThreadMain();
@@ -153,6 +192,13 @@ class OrderedRun {
   bool TakeTokenLocked(size_t row);
   // With the token: commits rows from the head on; the token is given back at its end.
   void AdvanceHead();
+  // Under the lock: whether the next row to claim must wait for an earlier one (see "Rows that
+  // meet"); its place is worked out once.
+  bool MustWaitLocked();
+  // Under the lock: the row's place counted in, or out.
+  void CountPlaceLocked(const RowMark& mark, bool in);
+  // Under the lock: the mark of a claimed row not yet committed.
+  RowMark& MarkLocked(size_t row) { return marks_[row - head_]; }
   // `count` workers leave (or were never started); the last one out puts the ending.
   void LeaveWorkers(size_t count);
 
@@ -167,7 +213,13 @@ class OrderedRun {
   std::mutex lock_;
   std::condition_variable wake_;
   // Under lock_.
-  std::vector<RowMark> marks_;
+  size_t rowCount_ = 0;          // rows known so far
+  bool feeding_ = false;         // rows come from FeedRowLocked
+  bool feedEnded_ = false;       // it said there were no more
+  std::deque<RowMark> marks_;    // the rows from the head to the next claim
+  bool nextPlaced_ = false;      // nextPlace_ holds the place of row nextClaim_
+  RowMark nextPlace_;
+  Counts anyAt_, fileAt_, belowAt_;  // claimed rows: paths, files' paths, paths with rows below
   size_t nextClaim_ = 0;
   size_t head_ = 0;
   bool token_ = false;        // someone commits, or writes the head row straight out

@@ -9,36 +9,12 @@
 
 #include "EntryNames.h"
 #include "posix/FileSource.h"
+#include "posix/Signals.h"
+#include "posix/TempFile.h"
 
 namespace kbptool {
 
 namespace {
-
-int64_t SaturatedSum(const std::vector<ListedEntry>& entries, int64_t ListedEntry::*field) {
-  int64_t total = 0;
-  for (const ListedEntry& e : entries) {
-    if (e.kind != kbp::EntryKind::File) continue;
-    total = e.*field > INT64_MAX - total ? INT64_MAX : total + e.*field;
-  }
-  return total;
-}
-
-// Gives each entry what the extension block holds for its line; the block's memory goes with it.
-void ReadExtensions(kbp::ByteSource& source, OpenedArchive* archive, Console& console) {
-  std::vector<engine::LineExtras> lines;
-  const kbp::ExtensionState state =
-      engine::ReadLineExtras(source, archive->where, archive->entries.size(), &lines);
-  if (state == kbp::ExtensionState::Damaged)
-    console.Warn(archive->name +
-                 ": the extension block is damaged: dates, attributes, real names and links "
-                 "are not restored");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    ListedEntry& entry = archive->entries[i];
-    entry.extras = lines[i].extras;
-    entry.realName = std::move(lines[i].realName);
-    entry.linkTarget = std::move(lines[i].linkTarget);
-  }
-}
 
 // Only a file (or a whole disk) can be an archive: it is read from its end. Refused with the
 // reason otherwise.
@@ -57,12 +33,17 @@ bool IsArchiveKind(const std::string& path, const struct stat& st, Console& cons
 
 }  // namespace
 
-int64_t TotalSize(const std::vector<ListedEntry>& entries) {
-  return SaturatedSum(entries, &ListedEntry::size);
-}
-
-int64_t TotalStored(const std::vector<ListedEntry>& entries) {
-  return SaturatedSum(entries, &ListedEntry::stored);
+std::string PathAsShown(const ListedEntry& entry, bool* exact) {
+  if (exact) *exact = true;
+  std::vector<std::string> components;
+  std::string reason;
+  if (!entry.realName.empty() &&
+      ExtractedComponents(entry.path, entry.realName, &components, &reason)) {
+    std::string joined;
+    for (const std::string& c : components) joined += (joined.empty() ? "" : "/") + c;
+    return joined;
+  }
+  return ShownPath(entry.path, exact);
 }
 
 std::string CoreErrorText(kbp::Error e) {
@@ -83,15 +64,18 @@ std::string CoreErrorText(kbp::Error e) {
       return "has an index line with more than six fields";
     case kbp::Error::BadNumber:
       return "has an index line whose number is not a decimal number";
+    case kbp::Error::LineTooLong:
+      return "has an index line longer than any archive holds";
     default:
       return kbp::Describe(e);
   }
 }
 
-bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) {
-  out->name = path;
-  // Looked at before it is opened (a socket cannot be), and opened without blocking: a FIFO
-  // must not hold the run until someone writes to it.
+namespace {
+
+// Opens the archive the user named: looked at before it is opened (a socket cannot be), and
+// opened without blocking, so that a FIFO cannot hold the run until someone writes to it.
+bool OpenNamed(const std::string& path, OpenedArchive* out, Console& console) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !IsArchiveKind(path, st, console)) return false;
   out->fd = posix::Fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -101,30 +85,92 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
   }
   if (!IsArchiveKind(path, st, console)) return false;
   ::fcntl(out->fd.get(), F_SETFL, ::fcntl(out->fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
+// Standard input, read where it is when it is a file, else spooled whole first.
+bool OpenStandardInput(OpenedArchive* out, Console& console) {
+  out->fd = posix::SeekableStandardInput();
+  if (out->fd.valid()) return true;
+  if (errno == EINTR && posix::Interrupted())
+    console.Fail(kExitInterrupted, "interrupted");
+  else
+    console.Fatal("-: standard input could not be read: " + std::string(std::strerror(errno)));
+  return false;
+}
+
+}  // namespace
+
+bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) {
+  out->name = path;
+  if (!(path == "-" ? OpenStandardInput(out, console) : OpenNamed(path, out, console)))
+    return false;
   posix::FileSource source(out->fd.get());
-  engine::IndexListing index;
+  engine::IndexSummary index;
   if (kbp::Error e =
-          engine::ReadIndexListing(source, engine::Layouts::PlainOrSelfExtractor, &index);
+          engine::SummarizeIndex(source, engine::Layouts::PlainOrSelfExtractor, &index);
       e != kbp::Error::None) {
     console.Fail(e == kbp::Error::NoMemory ? kExitNoMemory : kExitFatal,
                  path + ": the archive " + CoreErrorText(e));
     return false;
   }
-  if (index.refusal != kbp::Error::None) {
-    std::string where = path + ": index line " + std::to_string(index.refusedLine);
-    if (index.refusedFields.size() >= 2)
-      where += " (\"" + ShownPath(index.refusedFields[1]) + "\")";
-    console.Fatal(where + ": the archive " + CoreErrorText(index.refusal));
+  if (index.refusal.verdict != kbp::Error::None) {
+    std::string where = path + ": index line " + std::to_string(index.refusal.line);
+    if (index.refusal.fields.size() >= 2)
+      where += " (\"" + ShownPath(index.refusal.fields[1]) + "\")";
+    console.Fatal(where + ": the archive " + CoreErrorText(index.refusal.verdict));
     return false;
   }
   out->where = index.where;
-  out->entries.reserve(index.entries.size());
-  for (engine::IndexedEntry& entry : index.entries) {
-    out->entries.emplace_back();
-    static_cast<engine::IndexedEntry&>(out->entries.back()) = std::move(entry);
+  out->files = index.files;
+  out->folders = index.folders;
+  out->totalSize = index.totalSize;
+  out->totalStored = index.totalStored;
+  kbp::ExtensionStream extensions;
+  switch (extensions.Check(source, out->where)) {
+    case kbp::ExtensionState::Absent:
+      break;
+    case kbp::ExtensionState::Damaged:
+      console.Warn(path +
+                   ": the extension block is damaged: dates, attributes, real names and links "
+                   "are not restored");
+      break;
+    case kbp::ExtensionState::Present:
+      out->extensions = true;
+      break;
   }
-  ReadExtensions(source, out, console);
   return true;
+}
+
+ArchiveEntries::ArchiveEntries(const OpenedArchive& archive)
+    : archive_(archive), source_(archive.fd.get()) {
+  opened_ = entries_.Open(source_, archive.where);
+  if (archive.extensions) extensions_.Begin(source_, archive.where);
+}
+
+bool ArchiveEntries::Next(ListedEntry* entry) {
+  if (opened_ != kbp::Error::None || !entries_.Next(entry)) return false;
+  const kbp::EntryExtras* extras = archive_.extensions ? extensions_.For(entry->line - 1) : nullptr;
+  if (extras) {
+    entry->extras = *extras;
+    entry->realName.assign(extras->realName.data, extras->realName.size);
+    entry->linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
+    entry->extras.realName = kbp::Span();
+    entry->extras.linkTarget = kbp::Span();
+  } else {
+    entry->extras = kbp::EntryExtras();
+    entry->realName.clear();
+    entry->linkTarget.clear();
+  }
+  return true;
+}
+
+std::string ArchiveEntries::failure() const {
+  kbp::Error e = opened_ != kbp::Error::None ? opened_ : entries_.error();
+  if (e == kbp::Error::None && entries_.refusal().verdict != kbp::Error::None)
+    e = entries_.refusal().verdict;
+  if (e == kbp::Error::None) return std::string();
+  return archive_.name + ": the archive " + CoreErrorText(e) + " (it changed while it was read)";
 }
 
 }  // namespace kbptool

@@ -63,6 +63,7 @@ class Job : public engine::CompressFrontEnd {
     s.level = limits.level;
     // The extension block, the index and the trailer after the last row.
     s.extensionBlock = true;
+    s.archiveCuts = limits.archiveCuts;
     return s;
   }
   static std::vector<engine::CompressRow> Listed(const std::vector<GatheredEntry>& entries) {

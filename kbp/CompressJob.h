@@ -33,13 +33,16 @@ struct CompressLimits {
   int64_t heldBudget = int64_t(16) << 20;  // output kept in memory by all rows ahead
   size_t maxRowsAhead = 256;               // each may hold a temporary file open
   int level = kbp::kCompressionLevel;      // libdeflate's, kbp::kMinLevel to kbp::kMaxLevel
+  // False for an archive that cannot be cut back (standard output): each row goes in whole
+  // from its spill (engine::CompressSettings::archiveCuts).
+  bool archiveCuts = true;
 };
 
-// Compresses into `archiveFd` (empty, written from its start; `archiveName` is how messages name
-// it): the entry blocks, then the extension block (time, attributes and mode of every entry, real
-// names, link targets), the index block and the trailer; `spillFolder` is where temporary files
-// may go. False when the run ended early (fatal, out
-// of memory, interrupted), the reason on the console.
+// Compresses into `archiveFd` (empty, written from its start, front to back; `archiveName` is
+// how messages name it): the entry blocks, then the extension block (time, attributes and mode
+// of every entry, real names, link targets), the index block and the trailer; `spillFolder` is
+// where temporary files may go. False when the run ended early (fatal, out of memory,
+// interrupted), the reason on the console.
 bool RunCompressJob(const std::vector<GatheredEntry>& entries, int archiveFd,
                     const std::string& archiveName, const std::string& spillFolder,
                     unsigned workers, Console& console, CompressResult* result,

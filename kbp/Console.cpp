@@ -118,4 +118,8 @@ void Console::ClearLineLocked() {
   drawing_ = false;
 }
 
+std::string Counted(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace kbptool

@@ -49,6 +49,9 @@ class Console {
   std::chrono::steady_clock::time_point lastDraw_;
 };
 
+// A count for people, in agreement: "1 file", "2 files", "0 files".
+std::string Counted(int64_t count, const char* one, const char* many);
+
 // A byte count for people: "512 B", "1.5 MB", "3.2 GB".
 std::string HumanBytes(double bytes);
 

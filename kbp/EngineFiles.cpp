@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "posix/TempFile.h"
+
 namespace kbptool {
 
 namespace {
@@ -58,12 +60,7 @@ engine::SystemCode SourceDescriptor::LengthChangedFrom(int64_t size, bool* chang
 
 std::unique_ptr<engine::ScratchFile> ScratchDescriptor::Make(const std::string& folder,
                                                             engine::SystemCode* error) {
-  posix::Fd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    std::string name = folder + "/.kbp-spill-XXXXXX";
-    fd = posix::Fd(::mkstemp(name.data()));
-    if (fd.valid()) ::unlink(name.c_str());
-  }
+  posix::Fd fd = posix::UnnamedTempFile(folder);
   if (!fd.valid()) {
     *error = Errno();
     return nullptr;

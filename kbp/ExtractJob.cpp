@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <unordered_set>
+#include <stdexcept>
 #include <vector>
 
 #include "EntryNames.h"
@@ -29,21 +30,21 @@ namespace kbptool {
 
 namespace {
 
-// Where an entry's bytes go: the temporary file, or nowhere; counted for the progress line.
-// Runs of zero bytes are skipped over rather than written, so that a sparse file comes out
-// sparse; Finish sets the file's length.
+// Where an entry's bytes go: the temporary file, a stream (-O), or nowhere; counted for the
+// progress line. In a file, runs of zero bytes are skipped over rather than written, so that a
+// sparse file comes out sparse; Finish sets the file's length.
 class EntrySink : public kbp::ByteSink {
  public:
   static constexpr size_t kHoleUnit = 65536;
 
-  EntrySink(int fd, Console& console) : fd_(fd), console_(console) {}
+  EntrySink(int fd, bool holes, Console& console) : fd_(fd), holes_(holes), console_(console) {}
   bool Write(const void* data, size_t n) override {
     console_.Advance(static_cast<int64_t>(n));
     if (fd_ < 0) return true;
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
       const size_t unit = n < kHoleUnit ? n : kHoleUnit;
-      if (AllZero(p, unit)) {
+      if (holes_ && AllZero(p, unit)) {
         hole_ += static_cast<int64_t>(unit);
       } else if (!Skip() || !posix::WriteAll(fd_, p, unit)) {
         error_ = errno;
@@ -76,36 +77,74 @@ class EntrySink : public kbp::ByteSink {
   }
 
   int fd_;
+  bool holes_;
   Console& console_;
   int64_t length_ = 0;
   int64_t hole_ = 0;
   int error_ = 0;
 };
 
-// The console's front end of an extraction or a test: the engine claims the entries in index
-// order on every worker; each worker makes its entry's file (or inflates it to nowhere) and puts
-// it under its name itself, so the rows have nothing left to commit in order.
+// A set of paths of fixed size that may answer yes for a path it was not given, never no for
+// one it was given: the names no temporary file takes, however many an index holds. A name it
+// wrongly takes for reserved only makes a worker take the next temporary name.
+class PathFilter {
+ public:
+  PathFilter() : bits_(kBits / 64, 0) {}
+  void Add(const std::string& path) {
+    for (uint64_t h : Hashes(path)) bits_[h / 64 % bits_.size()] |= uint64_t(1) << (h % 64);
+    any_ = true;
+  }
+  bool MayHold(const std::string& path) const {
+    if (!any_) return false;
+    for (uint64_t h : Hashes(path))
+      if (!(bits_[h / 64 % bits_.size()] & (uint64_t(1) << (h % 64)))) return false;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBits = size_t(1) << 23;  // a megabyte
+  static std::array<uint64_t, 2> Hashes(const std::string& path) {
+    uint64_t a = 14695981039346656037ull, b = 5381;
+    for (unsigned char c : path) {
+      a = (a ^ c) * 1099511628211ull;
+      b = b * 33 + c;
+    }
+    return {a, b * 0x9E3779B97F4A7C15ull};
+  }
+  std::vector<uint64_t> bits_;
+  bool any_ = false;
+};
+
+// The console's front end of an extraction or a test. The engine feeds the rows from the index
+// as it is read (NextRow: a window of kWindow entries, each in slot row % kWindow) and claims them
+// in index order on every worker, a row waiting for an earlier one that lands on its path
+// (PlaceOf); each worker makes its entry's file (or inflates it to nowhere) and puts it under its
+// name itself, and the commit in row order lists what waits for the end.
 class Job : public engine::ExtractFrontEnd {
  public:
+  static constexpr size_t kWindow = 4096;
+
   Job(OpenedArchive& archive, const ExtractSettings& settings, Console& console)
       : archive_(archive),
         settings_(settings),
         console_(console),
-        deferred_(archive.entries.size(), 0),
-        rows_(*this, archive.entries.size(), SIZE_MAX, settings.workers < 1 ? 1 : settings.workers) {}
+        slots_(kWindow),
+        rows_(*this, engine::ExtractRows::Fed{kWindow},
+              settings.workers < 1 || settings.stream >= 0 ? 1 : settings.workers) {}
 
   void Run() {
-    if (settings_.write) {
+    if (Writes()) {
       if (int e = tree_.Open(settings_.folder)) {
         console_.Fatal(settings_.folder + ": " + std::strerror(e));
         return;
       }
-      ReserveEntryNames();
+      if (!ReserveEntryNames()) return;
       struct stat st;
       if (::fstat(archive_.fd.get(), &st) == 0) archiveFile_ = st;
     }
-    console_.StartProgress(TotalSize(archive_.entries));
+    console_.StartProgress(ChosenSize());
 
+    entries_.emplace(archive_);
     rows_.Start();
     // Ctrl-C reaches the workers as the engine's cancel; the progress line is drawn here.
     while (!rows_.WaitEnded(std::chrono::milliseconds(100))) {
@@ -118,7 +157,7 @@ class Job : public engine::ExtractFrontEnd {
       console_.Fail(kExitInterrupted, "interrupted");
       return;
     }
-    if (!settings_.write || outOfMemory_.load()) return;
+    if (!Writes() || outOfMemory_.load()) return;
     // Links only now, so that no file of this archive is written through one; folders' times
     // last, as writing into a folder changes its time.
     MakeLinks();
@@ -126,6 +165,23 @@ class Job : public engine::ExtractFrontEnd {
   }
 
  private:
+  // The bytes the chosen entries give: a pass over the index of its own when patterns choose
+  // them, asked of a copy of the patterns, so the run's own count is left as it is.
+  int64_t ChosenSize() const {
+    if (!settings_.chosen || settings_.chosen->all()) return archive_.totalSize;
+    ChosenEntries probe = *settings_.chosen;
+    ArchiveEntries entries(archive_);
+    ListedEntry entry;
+    int64_t total = 0;
+    while (entries.Next(&entry))
+      if (entry.kind == kbp::EntryKind::File && probe.Chooses(entry))
+        total = entry.size > INT64_MAX - total ? INT64_MAX : total + entry.size;
+    return total;
+  }
+
+  // Files and folders are made on disk (not a test, not -O).
+  bool Writes() const { return settings_.write && settings_.stream < 0; }
+
   bool StopRequested() const {
     return posix::Interrupted() || outOfMemory_.load() || writeFailed_.load() ||
            rows_.CancelRequested();
@@ -147,21 +203,31 @@ class Job : public engine::ExtractFrontEnd {
   // case here, as the system tells them apart. Judged on the names an entry is written to, a
   // real name from the extension block included (its separators and bytes are not a caption's,
   // so the components are compared here rather than through engine::PartNamePaths).
-  void ReserveEntryNames() {
+  // A pass over the index of its own; false when it could not be read again (said).
+  bool ReserveEntryNames() {
     static const std::string kSuffix = ".part";
     std::vector<std::string> components;
     std::string reason;
-    for (const ListedEntry& entry : archive_.entries) {
+    ArchiveEntries entries(archive_);
+    ListedEntry entry;
+    while (entries.Next(&entry)) {
       // '.' is never a trail byte of code page 949: a path without these bytes has no such name.
-      if (entry.path.find(kSuffix) == std::string::npos) continue;
+      if (entry.path.find(kSuffix) == std::string::npos &&
+          entry.realName.find(kSuffix) == std::string::npos)
+        continue;
       if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) continue;
       for (size_t i = 0; i < components.size(); ++i) {
         const std::string& c = components[i];
         if (c.size() >= kSuffix.size() &&
             c.compare(c.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
-          reserved_.insert(Joined(components, i + 1));
+          reserved_.Add(Joined(components, i + 1));
       }
     }
+    if (std::string failure = entries.failure(); !failure.empty()) {
+      console_.Fatal(failure);
+      return false;
+    }
+    return true;
   }
 
   void NoMemory() {
@@ -171,6 +237,16 @@ class Job : public engine::ExtractFrontEnd {
   }
 
   std::string Named(const ListedEntry& e) const { return ShownPath(e.path); }
+
+  // A row of the window: the entry, where it goes, and whether its work waits for the end.
+  struct Slot {
+    ListedEntry entry;
+    bool placed = false;                  // the path is accepted: `components`
+    std::vector<std::string> components;  // the names it is written to
+    std::string refusal;                  // why not, otherwise
+    bool deferred = false;                // set by its worker: a link, a folder's stamp
+  };
+  Slot& SlotOf(size_t row) { return slots_[row % kWindow]; }
 
   // The folder of the last file a worker wrote, kept open: entries of one folder come one
   // after the other, and each would otherwise open every component of its path again.
@@ -209,7 +285,7 @@ class Job : public engine::ExtractFrontEnd {
     explicit Worker(Job& job) : job_(job) {}
     void Work(size_t row) override {
       if (job_.StopRequested()) return;
-      job_.DoEntry(job_.archive_.entries[row], whole_, streaming_, cache_);
+      job_.DoEntry(job_.SlotOf(row), whole_, streaming_, cache_);
     }
 
    private:
@@ -224,12 +300,43 @@ class Job : public engine::ExtractFrontEnd {
   // In row order, with the token: a link, or a folder's time and mode, waits until every file is
   // written; the lists are made here, so no lock guards them and their order is the index's.
   bool CommitRow(size_t row) override {
-    if (!deferred_[row]) return true;
-    const ListedEntry& entry = archive_.entries[row];
-    std::vector<std::string> components;
-    std::string reason;
-    if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) return true;
-    (entry.linkTarget.empty() ? folders_ : links_).push_back(Deferred{&entry, std::move(components)});
+    Slot& slot = SlotOf(row);
+    if (!slot.deferred || !slot.placed) return true;
+    const ListedEntry& entry = slot.entry;
+    // A folder line that repeats the last one stamped: the later stamp is the one that stays.
+    if (entry.linkTarget.empty() && !folders_.empty() &&
+        folders_.back().components == slot.components) {
+      folders_.back().extras = entry.extras;
+      return true;
+    }
+    Deferred d{entry.path, entry.linkTarget, entry.extras, std::move(slot.components)};
+    (entry.linkTarget.empty() ? folders_ : links_).push_back(std::move(d));
+    return true;
+  }
+  // Under the run's lock: the next line of the index into its slot.
+  // Lines that the patterns do not choose are passed over here: they never become rows.
+  bool NextRow(size_t row) override {
+    Slot& slot = SlotOf(row);
+    for (;;) {
+      if (!entries_->Next(&slot.entry)) {
+        if (std::string failure = entries_->failure(); !failure.empty())
+          throw std::runtime_error(failure);
+        if (settings_.chosen) settings_.chosen->ReachedEnd();
+        return false;
+      }
+      if (!settings_.chosen || settings_.chosen->Chooses(slot.entry)) break;
+    }
+    slot.deferred = false;
+    slot.refusal.clear();
+    slot.placed = Writes() && ExtractedComponents(slot.entry.path, slot.entry.realName,
+                                                         &slot.components, &slot.refusal);
+    return true;
+  }
+  bool PlaceOf(size_t row, engine::RowPlace* place) override {
+    const Slot& slot = SlotOf(row);
+    if (!slot.placed) return false;
+    place->components = slot.components;
+    place->file = slot.entry.kind == kbp::EntryKind::File;
     return true;
   }
   void Ended(const engine::ExtractEnding& ending) override {
@@ -246,18 +353,23 @@ class Job : public engine::ExtractFrontEnd {
     return fallback;
   }
 
-  void DoEntry(const ListedEntry& entry, WholeInflater& whole, kbp::EntryInflater& streaming,
+  void DoEntry(Slot& slot, WholeInflater& whole, kbp::EntryInflater& streaming,
                FolderCache& cache) {
+    const ListedEntry& entry = slot.entry;
     if (!settings_.write) {
       if (entry.kind == kbp::EntryKind::File) Inflate(entry, -1, whole, streaming);
       return;
     }
-    std::vector<std::string> components;
-    std::string reason;
-    if (!ExtractedComponents(entry.path, entry.realName, &components, &reason)) {
-      console_.Warn(Named(entry) + ": not extracted: " + reason);
+    if (settings_.stream >= 0) {
+      if (entry.kind == kbp::EntryKind::File && entry.linkTarget.empty())
+        Inflate(entry, settings_.stream, whole, streaming);
       return;
     }
+    if (!slot.placed) {
+      console_.Warn(Named(entry) + ": not extracted: " + slot.refusal);
+      return;
+    }
+    const std::vector<std::string>& components = slot.components;
     int error = 0;
     if (entry.kind == kbp::EntryKind::Folder) {
       if (!cache.MadeLast(components)) {
@@ -267,11 +379,11 @@ class Job : public engine::ExtractFrontEnd {
         }
         cache.RememberMade(components);
       }
-      if (entry.extras.hasTime || entry.extras.hasMode) deferred_[Row(entry)] = 1;
+      if (entry.extras.hasTime || entry.extras.hasMode) slot.deferred = true;
       return;
     }
     if (!entry.linkTarget.empty()) {
-      deferred_[Row(entry)] = 1;
+      slot.deferred = true;
       return;
     }
     const int folder = cache.Open(tree_, components, &error);
@@ -288,8 +400,7 @@ class Job : public engine::ExtractFrontEnd {
     posix::PartFile part;
     const std::string folderKey = Joined(components, components.size() - 1);
     auto reserved = [&](const std::string& partName) {
-      return !reserved_.empty() &&
-             reserved_.count(folderKey.empty() ? partName : folderKey + "/" + partName) > 0;
+      return reserved_.MayHold(folderKey.empty() ? partName : folderKey + "/" + partName);
     };
     if (int e = part.Create(folder, name, reserved)) {
       console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
@@ -315,7 +426,7 @@ class Job : public engine::ExtractFrontEnd {
                kbp::EntryInflater& streaming) {
     kbp::Error result;
     bool sizeDisagrees = false;
-    EntrySink sink(fd, console_);
+    EntrySink sink(fd, fd != settings_.stream, console_);
     const bool fits = entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound;
     const int64_t need = fits ? entry.size + entry.stored : 0;
     if (fits && budget_.TryTake(need)) {
@@ -354,7 +465,7 @@ class Job : public engine::ExtractFrontEnd {
       default:
         if (sizeDisagrees)
           console_.Fatal(Named(entry) + ": the entry's data does not have the size the index "
-                         "gives it (" + std::to_string(entry.size) + " bytes)");
+                         "gives it (" + Counted(entry.size, "byte", "bytes") + ")");
         else
           console_.Fatal(Named(entry) + ": the entry " + CoreErrorText(result));
         return false;
@@ -397,12 +508,11 @@ class Job : public engine::ExtractFrontEnd {
 
   // An entry whose work waits until every file is written: a link, a folder's time and mode.
   struct Deferred {
-    const ListedEntry* entry;
+    std::string path;  // as the index has it
+    std::string linkTarget;
+    kbp::EntryExtras extras;  // without its spans
     std::vector<std::string> components;
   };
-  size_t Row(const ListedEntry& entry) const {
-    return static_cast<size_t>(&entry - archive_.entries.data());
-  }
 
   // The time, then the mode (or, from Windows, the read-only mark): a file that may not be
   // written is stamped last.
@@ -421,11 +531,10 @@ class Job : public engine::ExtractFrontEnd {
 
   void MakeLinks() {
     for (const Deferred& d : links_) {
-      const ListedEntry& entry = *d.entry;
       int error = 0;
       posix::Fd folder = tree_.OpenFolder(d.components, d.components.size() - 1, true, &error);
       if (!folder.valid()) {
-        console_.Warn(Named(entry) + ": its folder could not be made: " + std::strerror(error));
+        console_.Warn(ShownPath(d.path) + ": its folder could not be made: " + std::strerror(error));
         continue;
       }
       const std::string& name = d.components.back();
@@ -433,15 +542,15 @@ class Job : public engine::ExtractFrontEnd {
         if (settings_.keepExisting) continue;
         // What stands there is replaced, as a file would be; a folder stays.
         if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
-          console_.Warn(Named(entry) + ": the link was not made: " + std::strerror(errno));
+          console_.Warn(ShownPath(d.path) + ": the link was not made: " + std::strerror(errno));
           continue;
         }
       }
-      if (int e = posix::MakeLinkAt(folder.get(), name, entry.linkTarget)) {
-        console_.Warn(Named(entry) + ": the link was not made: " + std::strerror(e));
+      if (int e = posix::MakeLinkAt(folder.get(), name, d.linkTarget)) {
+        console_.Warn(ShownPath(d.path) + ": the link was not made: " + std::strerror(e));
         continue;
       }
-      if (entry.extras.hasTime) posix::SetTimeAt(folder.get(), name, entry.extras.time);
+      if (d.extras.hasTime) posix::SetTimeAt(folder.get(), name, d.extras.time);
     }
   }
 
@@ -451,14 +560,14 @@ class Job : public engine::ExtractFrontEnd {
       return a.components.size() > b.components.size();
     });
     for (const Deferred& d : folders_) {
-      const kbp::EntryExtras& extras = d.entry->extras;
+      const kbp::EntryExtras& extras = d.extras;
       int error = 0;
       posix::Fd folder = tree_.OpenFolder(d.components, d.components.size(), false, &error);
       if (folder.valid() && extras.hasTime) error = posix::SetTime(folder.get(), extras.time);
       if (folder.valid() && !error && extras.hasMode)
         error = posix::SetMode(folder.get(), extras.mode);
       if (error)
-        console_.Warn(Named(*d.entry) + ": its date or mode could not be set: " +
+        console_.Warn(ShownPath(d.path) + ": its date or mode could not be set: " +
                       std::strerror(error));
     }
   }
@@ -477,8 +586,9 @@ class Job : public engine::ExtractFrontEnd {
   Console& console_;
   posix::TargetTree tree_;
   std::optional<struct stat> archiveFile_;  // what the archive is on disk
-  std::unordered_set<std::string> reserved_;  // made before the workers start, then only read
-  std::vector<char> deferred_;  // per row, set by its worker: the row goes into a list below
+  PathFilter reserved_;  // made before the workers start, then only read
+  std::optional<ArchiveEntries> entries_;  // the index read as the rows are fed
+  std::vector<Slot> slots_;                // the window of rows
   std::vector<Deferred> links_, folders_;  // made by CommitRow, in row order
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<bool> outOfMemory_{false};

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ArchiveIndex.h"
+#include "ChosenEntries.h"
 #include "Console.h"
 
 namespace kbptool {
@@ -25,6 +26,12 @@ struct ExtractSettings {
   std::string folder = ".";   // where the entries go
   bool keepExisting = false;  // -k
   unsigned workers = 1;
+  // -O: when not -1, the files' bytes go to this descriptor one after the other, in index order
+  // (one worker), and nothing is made on disk; folders and links give no bytes.
+  int stream = -1;
+  // Only the entries this chooses are worked on (patterns; null: every entry). Asked as the
+  // index is read, in index order.
+  ChosenEntries* chosen = nullptr;
 };
 
 // Runs the job; the outcome is on the console (its exit code).

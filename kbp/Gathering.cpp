@@ -125,9 +125,14 @@ class Gathering : private engine::WalkVisitor<std::string> {
     return LinkWay::Walk;
   }
 
-  // The names of `name` below `prefix`; false (with the warning said) when it cannot be stored.
+  // The names of `name` below `prefix`; false when an exclusion leaves it out, or (with the
+  // warning said) when it cannot be stored.
   bool Named(const std::vector<std::string>& prefix, const std::string& name,
              const std::string& shown, std::vector<std::string>* names) {
+    if (!options_.exclude.empty()) {
+      const std::string above = Joined(prefix);
+      if (options_.exclude.LeavesOut(above.empty() ? name : above + "/" + name)) return false;
+    }
     std::u16string wide;
     if (!posix::Utf8ToUtf16(name, &wide)) {
       console_.Warn(shown + ": left out: the name is not UTF-8 text");

@@ -17,7 +17,7 @@
 //
 // A name with no exact code page 949 form, or one that Windows cannot hold, is stored under a
 // substitute (archive/SubstituteNames.h), its real name in the extension block. A name that is
-// not UTF-8 text is left out with a warning, a folder with everything below it; so is anything
+// not UTF-8 text is left out with a warning (unless an exclusion leaves it out first), a folder with everything below it; so is anything
 // that is neither a file, a folder nor a link, and a PATH that names nothing.
 #pragma once
 
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "Exclusions.h"
 #include "posix/FileStamp.h"
 #include "posix/FolderLister.h"
 
@@ -46,6 +47,9 @@ struct GatheredEntry {
 struct GatherOptions {
   bool followLinks = false;    // -L
   bool oneFileSystem = false;  // --one-file-system
+  // --exclude, --exclude-from: what they match is left out quietly, a folder with everything
+  // below it, before its name is looked at.
+  Exclusions exclude;
 };
 
 // `skip` is a file never to gather (the archive being replaced), or a node of kind Missing.

@@ -1,12 +1,17 @@
-// kbp l ARCHIVE [--json]: one row per entry (kind, date, size, stored size, the ratio text as
-// stored, the path in UTF-8 as kbp x writes it), then a totals row. The date (UTC) and a link's
-// kind come from the extension block; an archive without one shows no dates.
+// kbp l ARCHIVE [PATTERN...] [--json]: one row per chosen entry (ChosenEntries.h: kind, date,
+// size, stored size, the ratio text as stored, the path in UTF-8 as kbp x writes it), then a
+// totals row of what was listed. The date (UTC) and a link's kind come from the extension block;
+// an archive without one shows no dates. Each row is printed as its line is read: nothing of the
+// listing is held.
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <memory>
 
 #include "ArchiveIndex.h"
+#include "ChosenEntries.h"
 #include "Commands.h"
 #include "EntryNames.h"
 #include "JsonText.h"
@@ -18,12 +23,23 @@ namespace {
 
 struct ListOptions {
   std::string archive;
+  std::vector<std::string> patterns;
   bool json = false;
 };
 
+// What was listed. An index may make the sums pass 63 bits, where they stay at the largest value.
 struct Totals {
   size_t files = 0, folders = 0;
   int64_t size = 0, stored = 0;
+  void Add(const ListedEntry& e) {
+    if (e.kind == kbp::EntryKind::Folder) {
+      ++folders;
+      return;
+    }
+    ++files;
+    size = e.size > INT64_MAX - size ? INT64_MAX : size + e.size;
+    stored = e.stored > INT64_MAX - stored ? INT64_MAX : stored + e.stored;
+  }
   std::string Ratio() const {
     return size > 0 ? kbp::RatioText((1.0 - double(stored) / double(size)) * 100.0) : "0.00 %";
   }
@@ -32,15 +48,8 @@ struct Totals {
 // The entry's path as people read it; a path that is not code page 949 text is shown with its
 // bytes as \xNN and said on standard error.
 std::string ShownEntryPath(const ListedEntry& e, Console& console) {
-  std::vector<std::string> components;
-  std::string reason;
-  if (!e.realName.empty() && ExtractedComponents(e.path, e.realName, &components, &reason)) {
-    std::string joined;
-    for (const std::string& c : components) joined += (joined.empty() ? "" : "/") + c;
-    return joined;
-  }
   bool exact = true;
-  std::string path = ShownPath(e.path, &exact);
+  std::string path = PathAsShown(e, &exact);
   if (exact) return path;
   // No code page 949 byte, lead or trail, is below 0x20 or 0x7F: such a byte is a control
   // character whatever surrounds it.
@@ -72,12 +81,32 @@ const char* KindText(const ListedEntry& e) {
   return e.linkTarget.empty() ? "file" : "link";
 }
 
-void PrintText(const OpenedArchive& archive, const Totals& totals, Console& console) {
+// Prints every chosen entry and adds it to the totals; false when the index could not be read
+// again (said on the console).
+bool ForEachEntry(const OpenedArchive& archive, ChosenEntries& chosen, Totals& totals,
+                  Console& console, const std::function<void(const ListedEntry&)>& print) {
+  ArchiveEntries entries(archive);
+  ListedEntry e;
+  while (entries.Next(&e)) {
+    if (!chosen.Chooses(e)) continue;
+    totals.Add(e);
+    print(e);
+  }
+  if (std::string failure = entries.failure(); !failure.empty()) {
+    console.Fatal(failure);
+    return false;
+  }
+  chosen.ReachedEnd();
+  return true;
+}
+
+void PrintText(const OpenedArchive& archive, ChosenEntries& chosen, Console& console) {
+  Totals totals;
   std::printf("%-6s %-19s %15s %15s %10s  %s\n", "Kind", "Date (UTC)", "Size", "Stored",
               "Ratio", "Path");
   const char* rule = "------ ------------------- --------------- --------------- ----------  ----\n";
   std::fputs(rule, stdout);
-  for (const ListedEntry& e : archive.entries) {
+  const bool whole = ForEachEntry(archive, chosen, totals, console, [&](const ListedEntry& e) {
     std::string path = ShownEntryPath(e, console);
     if (!e.linkTarget.empty()) path += " -> " + e.linkTarget;
     std::string date = DateText(e, false);
@@ -90,19 +119,23 @@ void PrintText(const OpenedArchive& archive, const Totals& totals, Console& cons
                   static_cast<long long>(e.size), static_cast<long long>(e.stored),
                   ShownPath(e.ratio).c_str(), path.c_str());
     }
-  }
+  });
+  if (!whole) return;
   std::fputs(rule, stdout);
-  std::printf("%-6s %-19s %15lld %15lld %10s  %zu files, %zu folders\n", "total", "",
+  std::printf("%-6s %-19s %15lld %15lld %10s  %s, %s\n", "total", "",
               static_cast<long long>(totals.size), static_cast<long long>(totals.stored),
-              totals.Ratio().c_str(), totals.files, totals.folders);
+              totals.Ratio().c_str(), Counted(totals.files, "file", "files").c_str(),
+              Counted(totals.folders, "folder", "folders").c_str());
 }
 
-void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& console) {
-  std::string out = "{\"entries\":[";
+void PrintJson(const OpenedArchive& archive, ChosenEntries& chosen, Console& console) {
+  Totals totals;
+  std::fputs("{\"entries\":[", stdout);
   bool first = true;
-  for (const ListedEntry& e : archive.entries) {
+  std::string out;
+  const bool whole = ForEachEntry(archive, chosen, totals, console, [&](const ListedEntry& e) {
     const std::string path = ShownEntryPath(e, console);
-    out += first ? "\n" : ",\n";
+    out = first ? "\n" : ",\n";
     first = false;
     const std::string date = DateText(e, true);
     out += std::string("{\"kind\":\"") + KindText(e) + "\"";
@@ -114,8 +147,10 @@ void PrintJson(const OpenedArchive& archive, const Totals& totals, Console& cons
     out += ",\"path\":" + JsonString(path);
     if (!e.linkTarget.empty()) out += ",\"target\":" + JsonString(e.linkTarget);
     out += "}";
-  }
-  out += "],\n\"totals\":{\"files\":" + std::to_string(totals.files) +
+    std::fputs(out.c_str(), stdout);
+  });
+  if (!whole) return;
+  out = "],\n\"totals\":{\"files\":" + std::to_string(totals.files) +
          ",\"folders\":" + std::to_string(totals.folders) +
          ",\"size\":" + std::to_string(totals.size) +
          ",\"stored\":" + std::to_string(totals.stored) +
@@ -127,16 +162,13 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
-  Totals totals;
-  for (const ListedEntry& e : archive.entries)
-    ++(e.kind == kbp::EntryKind::Folder ? totals.folders : totals.files);
-  totals.size = TotalSize(archive.entries);
-  totals.stored = TotalStored(archive.entries);
+  ChosenEntries chosen(o.patterns);
   if (o.json)
-    PrintJson(archive, totals, console);
+    PrintJson(archive, chosen, console);
   else
-    PrintText(archive, totals, console);
+    PrintText(archive, chosen, console);
   if (std::fflush(stdout) != 0) console.Fatal("the listing could not be written");
+  chosen.WarnUnmatched(console);
   return console.exitCode();
 }
 
@@ -145,7 +177,12 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
 void AddListCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<ListOptions>();
   CLI::App* c = app.add_subcommand("l", "List the entries of an archive");
-  c->add_option("ARCHIVE", o->archive, "The archive (.kbp, or a self-extractor)")->required();
+  c->add_option("ARCHIVE", o->archive,
+                "The archive (.kbp, or a self-extractor); - reads it from standard input")
+      ->required();
+  c->add_option("PATTERN", o->patterns,
+                "Only the entries these match (* ? [...] within a name, ** across folders; a "
+                "folder takes what is below it)");
   c->add_flag("--json", o->json, "Print the listing as JSON");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunList(*o, g); }; });
 }

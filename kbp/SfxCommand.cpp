@@ -28,14 +28,16 @@ struct SfxOptions {
   std::string stub;
 };
 
-// start.dat beside the program or one folder up (dist/linux/kbp finds dist/start.dat).
+// start.dat beside the program, one folder up (dist/linux/kbp finds dist/start.dat), or in
+// ../share/kbp (/usr/bin/kbp finds /usr/share/kbp/start.dat, as the Debian package installs it).
 std::string DefaultStub() {
   std::vector<char> self(4096);
   ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   if (n <= 0) return "start.dat";
   std::string folder(self.data(), static_cast<size_t>(n));
   folder.resize(folder.find_last_of('/'));
-  for (const std::string& candidate : {folder + "/start.dat", folder + "/../start.dat"}) {
+  for (const std::string& candidate : {folder + "/start.dat", folder + "/../start.dat",
+                                        folder + "/../share/kbp/start.dat"}) {
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
   }
@@ -99,6 +101,12 @@ void StopFailed(const std::string& output, Console& console) {
 
 int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
+  // Standard input has no name to make the self-extractor's from.
+  if (o.archive == "-" && o.output.empty()) {
+    console.Fail(kExitCommandLine,
+                 "-: an archive from standard input needs -o to name the self-extractor");
+    return console.exitCode();
+  }
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
   if (archive.where.base != 0) {
@@ -140,11 +148,12 @@ int RunSfx(const SfxOptions& o, const GlobalOptions& g) {
 void AddSfxCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<SfxOptions>();
   CLI::App* c = app.add_subcommand("sfx", "Build a self-extractor for Windows from an archive");
-  c->add_option("ARCHIVE", o->archive, "The archive (.kbp)")->required();
+  c->add_option("ARCHIVE", o->archive, "The archive (.kbp); - reads it from standard input")
+      ->required();
   c->add_option("-o,--output", o->output, "The self-extractor (default: ARCHIVE as .exe). A file there is replaced (its mode "
                  "and owner kept), a link followed; anything else is refused");
-  c->add_option("--stub", o->stub, "The stub, a Windows program of at most 64 KiB (default: start.dat from the program's "
-                "dist/)");
+  c->add_option("--stub", o->stub, "The stub, a Windows program of at most 64 KiB (default: the start.dat installed "
+                "with the program)");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunSfx(*o, g); }; });
 }
 

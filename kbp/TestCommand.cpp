@@ -1,10 +1,11 @@
-// kbp t ARCHIVE: inflates every entry to nowhere, checking each against its index size and
+// kbp t ARCHIVE [PATTERN...]: inflates every chosen entry (ChosenEntries.h) to nowhere, checking each against its index size and
 // its stream's end; writes nothing.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 
 #include "ArchiveIndex.h"
+#include "ChosenEntries.h"
 #include "Commands.h"
 #include "ExtractJob.h"
 
@@ -14,19 +15,23 @@ namespace {
 
 struct TestOptions {
   std::string archive;
+  std::vector<std::string> patterns;
 };
 
 int RunTest(const TestOptions& o, const GlobalOptions& g) {
   Console console(g.quiet);
   OpenedArchive archive;
   if (!OpenArchive(o.archive, &archive, console)) return console.exitCode();
+  ChosenEntries chosen(o.patterns);
   ExtractSettings settings;
   settings.write = false;
   settings.workers = WorkerCount(g);
+  settings.chosen = &chosen;
   RunExtractJob(archive, settings, console);
+  chosen.WarnUnmatched(console);
   if (console.exitCode() == kExitOk && !g.quiet)
-    std::fprintf(stderr, "kbp: %s: %zu entries, all sound\n", o.archive.c_str(),
-                 archive.entries.size());
+    std::fprintf(stderr, "kbp: %s: %s, all sound\n", o.archive.c_str(),
+                 Counted(static_cast<int64_t>(chosen.chosen()), "entry", "entries").c_str());
   return console.exitCode();
 }
 
@@ -35,7 +40,12 @@ int RunTest(const TestOptions& o, const GlobalOptions& g) {
 void AddTestCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<TestOptions>();
   CLI::App* c = app.add_subcommand("t", "Test an archive: inflate every entry, write nothing");
-  c->add_option("ARCHIVE", o->archive, "The archive (.kbp, or a self-extractor)")->required();
+  c->add_option("ARCHIVE", o->archive,
+                "The archive (.kbp, or a self-extractor); - reads it from standard input")
+      ->required();
+  c->add_option("PATTERN", o->patterns,
+                "Only the entries these match (* ? [...] within a name, ** across folders; a "
+                "folder takes what is below it)");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunTest(*o, g); }; });
 }
 

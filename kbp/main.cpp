@@ -1,5 +1,6 @@
 // kbp: lists, tests, extracts and creates .kbp archives and builds self-extractors for Windows.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <new>
 #include <thread>
 
@@ -16,9 +17,68 @@ const kbptool::AddCommand kCommands[] = {
 
 const char kExitCodes[] =
     "Exit codes: 0 all done; 1 warnings (entries left out, refused or not written: a file or "
-    "folder that cannot be made, a name in the way; each named on stderr); 2 fatal (a damaged "
+    "folder that cannot be made, a name in the way; a pattern that matched nothing; each named "
+    "on stderr); 2 fatal (a damaged "
     "or unreadable archive, an output that cannot be written, a write that failed once a file "
     "was made, which stops the run); 7 command-line error; 8 out of memory; 130 interrupted.";
+
+constexpr unsigned kMostWorkers = 1024;
+
+// -j takes a whole number of workers; anything else is named as it was given.
+std::string CheckWorkerCount(std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return "'" + text + "' is not a number";
+  const unsigned long n = std::stoul(text);
+  if (n < 1 || n > kMostWorkers)
+    return "'" + text + "' is not from 1 to " + std::to_string(kMostWorkers);
+  return "";
+}
+
+// -q and -j, on kbp itself and on every command, so that each command's help lists them and
+// they may go before or after it.
+void AddGlobalOptions(CLI::App& app, kbptool::GlobalOptions& options) {
+  CLI::Option_group* group = app.add_option_group("Global options");
+  group->add_flag("-q,--quiet", options.quiet, "No progress line")->configurable(false);
+  group->add_option("-j,--jobs", options.jobs, "Workers (default: one per processor)")
+      ->type_name("N")
+      ->check(CLI::Validator(CheckWorkerCount, "1.." + std::to_string(kMostWorkers)));
+}
+
+// The first word that is neither an option nor -j's number: the command, as given.
+std::string GivenCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "-j" || word == "--jobs") {
+      ++i;
+      continue;
+    }
+    if (word.empty() || word[0] != '-' || word == "-") return word;
+  }
+  return "";
+}
+
+// A command-line error as one line that names the word at fault.
+std::string CommandLineError(const CLI::App& app, const CLI::ParseError& e, int argc,
+                             char** argv) {
+  const std::string given = GivenCommand(argc, argv);
+  std::string commands;
+  bool known = false;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    commands += (commands.empty() ? "" : ", ") + sub->get_name();
+    known = known || sub->get_name() == given;
+  }
+  std::string text = e.what();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  // An error in an option before the command (-j abc) is said as it is.
+  if (app.get_subcommands().empty() && e.get_name() == "ValidationError") return text;
+  if (given.empty()) return "no command given (" + commands + "; kbp --help tells more)";
+  if (!known) return "'" + given + "' is not a command (" + commands + ")";
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z'))
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text + " (kbp " + given + " --help tells more)";
+}
 
 }  // namespace
 
@@ -41,18 +101,17 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("kbp ") + KBP_VERSION);
   app.require_subcommand(1);
   kbptool::GlobalOptions options;
-  app.add_flag("-q,--quiet", options.quiet, "No progress line")->configurable(false);
-  app.add_option("-j,--jobs", options.jobs, "Workers (default: one per processor)")
-      ->check(CLI::Range(1, 1024));
+  AddGlobalOptions(app, options);
   kbptool::CommandRun run;
   for (kbptool::AddCommand add : kCommands) add(app, run);
-  for (CLI::App* sub : app.get_subcommands({})) sub->fallthrough();
+  for (CLI::App* sub : app.get_subcommands({})) AddGlobalOptions(*sub, options);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? 0 : kbptool::kExitCommandLine;
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    std::fprintf(stderr, "kbp: %s\n", CommandLineError(app, e, argc, argv).c_str());
+    return kbptool::kExitCommandLine;
   }
   posix::CatchInterrupts();
   try {

@@ -57,4 +57,13 @@ kbp_build_native_release() {
   cp "$KBP_BUILD/native-release/kbp/kbp" "$ROOT/dist/linux/kbp"
 }
 
+# The Debian package of that kbp, with the shipped stub (kbp_build_shipped first):
+# dist/linux/kbp_VERSION_amd64.deb.
+kbp_build_package() {
+  rm -f "$ROOT"/dist/linux/kbp_*.deb
+  cmake -S "$ROOT" -B "$KBP_BUILD/native-release" -DKBP_PACKAGE_STUB="$ROOT/dist/start.dat" \
+    -DKBP_PACKAGE_DIR="$ROOT/dist/linux" >/dev/null
+  cmake --build "$KBP_BUILD/native-release" -j "$JOBS" --target kbp_deb
+}
+
 . "$ROOT/tools/wine-env.sh"

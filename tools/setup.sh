@@ -14,6 +14,7 @@ need_pkgs=(
   xvfb xauth x11-utils imagemagick fonts-nanum locales
   zip unzip
   libdeflate-dev libdeflate-tools libcli11-dev pigz time
+  dpkg-dev lintian man-db
 )
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

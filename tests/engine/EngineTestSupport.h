@@ -61,11 +61,15 @@ class MemoryArchive : public engine::ArchiveFile {
     return 0;
   }
   engine::SystemCode CutTo(int64_t size) override {
+    ++cuts;
+    if (!canCut) return 29;  // a pipe's ESPIPE
     bytes.resize(static_cast<size_t>(size));
     return 0;
   }
   std::string bytes;
   int64_t failAt = -1;  // appends that would pass this length fail
+  bool canCut = true;   // false: a pipe
+  int cuts = 0;
 };
 
 class MemoryScratch : public engine::ScratchFile {

@@ -433,5 +433,41 @@ TEST(CompressRows, FailuresEndTheRunOrLeaveTheRowOut) {
   }
 }
 
+// An archive that cannot be cut back (a pipe): rows go in whole from their spills, so a row whose
+// file fails half-way, whole or pieced, leaves no bytes and asks for no cut.
+TEST(CompressRows, AnArchiveThatCannotBeCutGetsOnlyWholeRows) {
+  const std::vector<TestRow> rows = {{"a", false, Bytes(200 << 10, 1)},
+                                     {"b", false, Bytes(600 << 10, 2)},
+                                     {"c", false, Bytes(9000, 3)},
+                                     {"d", false, Bytes(150 << 10, 4)}};
+  for (size_t failing : {0, 1}) {
+    for (size_t workers : {1, 3}) {
+      SCOPED_TRACE("row " + std::to_string(failing) + ", workers " + std::to_string(workers));
+      RecordingFrontEnd frontEnd(rows);
+      // Past the first chunk of the file, so that its first bytes were deflated already.
+      frontEnd.onRead = [failing](size_t row, int64_t pos) {
+        return engine::SystemCode(row == failing && pos >= (96 << 10) ? 5 : 0);
+      };
+      MemoryArchive archive;
+      archive.canCut = false;
+      CompressSettings settings = Settings(workers);
+      settings.archiveCuts = false;
+      CompressRows run(frontEnd, archive, settings, frontEnd.Listed());
+      run.Start();
+      ASSERT_TRUE(run.WaitEnded(std::chrono::seconds(60)));
+      run.Join();
+      ASSERT_EQ(frontEnd.ending.kind, CompressEnding::Finished) << frontEnd.ending.failure;
+      ASSERT_EQ(frontEnd.leftOut.size(), 1u);
+      EXPECT_EQ(frontEnd.leftOut[0], "cannot read " + rows[failing].caption + " (5)");
+      EXPECT_EQ(archive.cuts, 0);
+      std::vector<TestRow> kept = rows;
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(failing));
+      const std::string body = ExpectedArchive(kept, SmallPieces());
+      ASSERT_GT(archive.bytes.size(), body.size());
+      EXPECT_TRUE(archive.bytes.compare(0, body.size(), body) == 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace enginetest

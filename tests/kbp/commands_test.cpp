@@ -27,7 +27,7 @@ TEST(KbpList, RowsAndTotalsAsTextAndJson) {
             "file   -                                11              22  -100.00 %  docs/한글.txt\n"
             "file   -                                 0               8     0.00 %  empty\n"
             "------ ------------------- --------------- --------------- ----------  ----\n"
-            "total                                   11              30  -172.73 %  2 files, 1 folders\n");
+            "total                                   11              30  -172.73 %  2 files, 1 folder\n");
   KbpResult json = RunKbp({"l", "--json", s / "t.kbp"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(
@@ -129,18 +129,27 @@ TEST(KbpSfx, NoSelfExtractorFromWhatCannotBeOne) {
   }
 }
 
+// A command-line error is one line, "kbp: ...", that names the word at fault; every command's
+// help lists the global options.
 TEST(KbpCommandLine, ErrorsHelpAndVersion) {
   const struct {
     std::vector<std::string> args;
     int exitCode;
     const char* says;
   } cases[] = {
-      {{}, 7, "subcommand is required"},
-      {{"z"}, 7, "subcommand is required"},
+      {{}, 7, "kbp: no command given"},
+      {{"z"}, 7, "kbp: 'z' is not a command (l, t, x, a, sfx)"},
+      {{"foo", "a.kbp"}, 7, "kbp: 'foo' is not a command"},
       {{"l"}, 7, "ARCHIVE"},
       {{"x", "a.kbp", "--bogus"}, 7, "--bogus"},
-      {{"-j", "0", "t", "a.kbp"}, 7, "-j"},
+      {{"-j", "0", "t", "a.kbp"}, 7, "'0' is not from 1 to 1024"},
+      {{"-j", "abc", "l", "a.kbp"}, 7, "'abc' is not a number"},
+      {{"l", "-j", "abc", "a.kbp"}, 7, "'abc' is not a number"},
       {{"t", "a.kbp", "-C", "dir"}, 7, "-C"},
+      {{"x", "-O", "a.kbp", "-C", "dir"}, 7, "-C: does not go with -O"},
+      {{"x", "-f", "a.kbp"}, 7, "-f: goes only with -O"},
+      {{"sfx", "-"}, 7, "-: an archive from standard input needs -o"},
+      {{"a", "a.kbp", "dir", "--exclude-from", "no-such-list"}, 7, "no-such-list"},
       {{"--version"}, 0, "kbp 1."},
       {{"--help"}, 0, "130 interrupted"},
       {{"x", "--help"}, 0, "--keep"},
@@ -154,6 +163,18 @@ TEST(KbpCommandLine, ErrorsHelpAndVersion) {
     KbpResult r = RunKbp(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    if (c.exitCode == 7) {
+      EXPECT_EQ(r.err.rfind("kbp: ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  for (const char* command : {"l", "t", "x", "a", "sfx"}) {
+    SCOPED_TRACE(command);
+    KbpResult help = RunKbp({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"-q,--quiet", "-j,--jobs"})
+      EXPECT_NE(help.out.find(option), std::string::npos) << help.out;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "ArchiveBuilder.h"
 #include "archive/ExtensionBlock.h"
+#include "archive/ExtensionStream.h"
 #include "archive/Format.h"
 #include "archive/IndexReader.h"
 
@@ -35,6 +36,15 @@ ExtensionState ReadBlock(const std::string& archive, ExtensionTable* table) {
   ByteBuffer text;
   EXPECT_EQ(ReadIndexText(src, where, &text), Error::None);
   return table->Read(src, where, CountIndexLines(text));
+}
+
+// What the streamed reader says of the block, checked whole.
+ExtensionState CheckStream(const std::string& archive) {
+  MemorySource src(archive.data(), archive.size());
+  IndexLocation where;
+  EXPECT_EQ(LocateIndex(src, Layout::Plain, &where), Error::None);
+  ExtensionStream stream;
+  return stream.Check(src, where);
 }
 
 // What a reader that follows only the index gets: each line and each file's bytes.
@@ -105,6 +115,28 @@ TEST(ExtensionBlock, RoundTripsEveryKind) {
   EXPECT_EQ(Text(link->linkTarget), "target/file");
   EXPECT_EQ(table.For(3), nullptr);
   EXPECT_EQ(table.For(10000), nullptr);
+
+  // The streamed reader, in step with the lines, gives the same records. (`archive` is read
+  // through its source for as long as the stream is.)
+  ExtensionStream stream;
+  MemorySource src(archive.data(), archive.size());
+  IndexLocation where;
+  ASSERT_EQ(LocateIndex(src, Layout::Plain, &where), Error::None);
+  ASSERT_EQ(stream.Check(src, where), ExtensionState::Present);
+  ASSERT_TRUE(stream.Begin(src, where));
+  for (size_t line = 0; line < 4; ++line) {
+    SCOPED_TRACE(line);
+    const EntryExtras* streamed = stream.For(line);
+    const EntryExtras* held = table.For(line);
+    ASSERT_EQ(streamed == nullptr, held == nullptr);
+    if (!held) continue;
+    EXPECT_EQ(streamed->hasTime, held->hasTime);
+    EXPECT_EQ(streamed->time, held->time);
+    EXPECT_EQ(streamed->attributes, held->attributes);
+    EXPECT_EQ(streamed->mode, held->mode);
+    EXPECT_EQ(Text(streamed->realName), Text(held->realName));
+    EXPECT_EQ(Text(streamed->linkTarget), Text(held->linkTarget));
+  }
 }
 
 TEST(ExtensionBlock, ReaderOfTheIndexSeesTheSameArchive) {
@@ -186,6 +218,7 @@ TEST(ExtensionBlock, HostileBlocksAreDroppedWhole) {
     ExtensionTable table;
     EXPECT_EQ(ReadBlock(archive, &table), ExtensionState::Damaged);
     EXPECT_EQ(table.For(0), nullptr);
+    EXPECT_EQ(CheckStream(archive), ExtensionState::Damaged);
     // The entries are all there for the index's reader.
     EXPECT_EQ(IndexOnlyView(archive), IndexOnlyView(b.Build()));
   }
@@ -193,6 +226,42 @@ TEST(ExtensionBlock, HostileBlocksAreDroppedWhole) {
   ExtensionTable table;
   ASSERT_EQ(ReadBlock(ThreeEntries().Build(Sound(good)), &table), ExtensionState::Present);
   EXPECT_EQ(table.For(0)->time, 5u);
+}
+
+// What only a reader in step with the lines refuses: records that go back to an earlier line,
+// and a payload past kMaxExtensionPayload. Records of one line and lines skipped are read.
+TEST(ExtensionBlock, StreamedReaderTakesRecordsInLineOrderOnly) {
+  const std::string inOrder =
+      kbptest::Le32(4) + Record(0, kExtensionTime, kbptest::Le64(1)) +
+      Record(0, kExtensionRealName, "first") + Record(0, kExtensionRealName, "later") +
+      Record(2, kExtensionLinkTarget, "t");
+  ExtensionStream stream;
+  const std::string archive = ThreeEntries().Build(Sound(inOrder));
+  MemorySource src(archive.data(), archive.size());
+  IndexLocation where;
+  ASSERT_EQ(LocateIndex(src, Layout::Plain, &where), Error::None);
+  ASSERT_EQ(stream.Check(src, where), ExtensionState::Present);
+  ASSERT_TRUE(stream.Begin(src, where));
+  const EntryExtras* first = stream.For(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->time, 1u);
+  EXPECT_EQ(Text(first->realName), "later");
+  EXPECT_EQ(stream.For(1), nullptr);
+  const EntryExtras* link = stream.For(2);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(Text(link->linkTarget), "t");
+  EXPECT_EQ(stream.For(3), nullptr);
+
+  const std::string backwards = kbptest::Le32(2) + Record(1, kExtensionTime, kbptest::Le64(1)) +
+                                Record(0, kExtensionTime, kbptest::Le64(2));
+  const std::string longName =
+      kbptest::Le32(1) + Record(0, kExtensionRealName, std::string(kMaxExtensionPayload + 1, 'n'));
+  for (const std::string& content : {backwards, longName}) {
+    const std::string archive = ThreeEntries().Build(Sound(content));
+    ExtensionTable table;
+    EXPECT_EQ(ReadBlock(archive, &table), ExtensionState::Present);  // the held reader takes it
+    EXPECT_EQ(CheckStream(archive), ExtensionState::Damaged);
+  }
 }
 
 TEST(ExtensionBlock, FooterInFrontOfTheArchiveIsNotLookedAt) {
