@@ -7,6 +7,7 @@
 #include "archiver/text/Messages.h"
 #include "archiver/text/RunTexts.h"
 #include "archive/EntryPath.h"
+#include "engine/NameOrder.h"
 #include "win32/File.h"
 #include "win32/LastError.h"
 #include "win32/LongPath.h"
@@ -186,6 +187,27 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflater& inflater, ArchiveReade
     row.outcome = Row::Damaged;
     row.message = CoreErrorText(error, e.caption);
   }
+}
+
+bool ExtractRun::PlaceOf(size_t index, engine::RowPlace* place) {
+  const ExtractEntry& e = rows_list_[index]->entry;
+  std::wstring path;
+  if (!win::FromCp949(e.caption, &path) || path.empty() ||
+      kbp::CheckEntryPath(path.data(), path.size()) != kbp::PathProblem::None)
+    return false;
+  std::string component;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+      place->components.push_back(component);
+      component.clear();
+      continue;
+    }
+    const char16_t unit = engine::UpperCase(static_cast<char16_t>(path[i]));
+    component += static_cast<char>(unit & 0xFF);
+    component += static_cast<char>(unit >> 8);
+  }
+  place->file = !e.folder;
+  return true;
 }
 
 bool ExtractRun::CommitRow(size_t index) {
