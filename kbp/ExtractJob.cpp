@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -119,7 +121,8 @@ class PathFilter {
 // as it is read (NextRow: a window of kWindow entries, each in slot row % kWindow) and claims them
 // in index order on every worker, a row waiting for an earlier one that lands on its path
 // (PlaceOf); each worker makes its entry's file (or inflates it to nowhere) and puts it under its
-// name itself, and the commit in row order lists what waits for the end.
+// name itself, and the commit in row order marks what waits for the end (links, folders'
+// stamps), made in passes over the index of their own once every file is written.
 class Job : public engine::ExtractFrontEnd {
  public:
   static constexpr size_t kWindow = 4096;
@@ -144,6 +147,7 @@ class Job : public engine::ExtractFrontEnd {
     }
     console_.StartProgress(ChosenSize());
 
+    deferredRows_.assign(archive_.entryCount(), false);
     entries_.emplace(archive_);
     rows_.Start();
     // Ctrl-C reaches the workers as the engine's cancel; the progress line is drawn here.
@@ -300,17 +304,13 @@ class Job : public engine::ExtractFrontEnd {
   // In row order, with the token: a link, or a folder's time and mode, waits until every file is
   // written; the lists are made here, so no lock guards them and their order is the index's.
   bool CommitRow(size_t row) override {
-    Slot& slot = SlotOf(row);
-    if (!slot.deferred || !slot.placed) return true;
-    const ListedEntry& entry = slot.entry;
-    // A folder line that repeats the last one stamped: the later stamp is the one that stays.
-    if (entry.linkTarget.empty() && !folders_.empty() &&
-        folders_.back().components == slot.components) {
-      folders_.back().extras = entry.extras;
-      return true;
-    }
-    Deferred d{entry.path, entry.linkTarget, entry.extras, std::move(slot.components)};
-    (entry.linkTarget.empty() ? folders_ : links_).push_back(std::move(d));
+    const Slot& slot = SlotOf(row);
+    if (!slot.deferred || !slot.placed || row >= deferredRows_.size()) return true;
+    deferredRows_[row] = true;
+    if (slot.entry.linkTarget.empty())
+      stampDepths_.insert(slot.components.size());
+    else
+      anyLinks_ = true;
     return true;
   }
   // Under the run's lock: the next line of the index into its slot.
@@ -506,13 +506,7 @@ class Job : public engine::ExtractFrontEnd {
                                                                    : kbp::Error::Io;
   }
 
-  // An entry whose work waits until every file is written: a link, a folder's time and mode.
-  struct Deferred {
-    std::string path;  // as the index has it
-    std::string linkTarget;
-    kbp::EntryExtras extras;  // without its spans
-    std::vector<std::string> components;
-  };
+
 
   // The time, then the mode (or, from Windows, the read-only mark): a file that may not be
   // written is stamped last.
@@ -529,46 +523,73 @@ class Job : public engine::ExtractFrontEnd {
     return 0;
   }
 
-  void MakeLinks() {
-    for (const Deferred& d : links_) {
-      int error = 0;
-      posix::Fd folder = tree_.OpenFolder(d.components, d.components.size() - 1, true, &error);
-      if (!folder.valid()) {
-        console_.Warn(ShownPath(d.path) + ": its folder could not be made: " + std::strerror(error));
-        continue;
-      }
-      const std::string& name = d.components.back();
-      if (posix::ExistsIn(folder.get(), name)) {
-        if (settings_.keepExisting) continue;
-        // What stands there is replaced, as a file would be; a folder stays.
-        if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
-          console_.Warn(ShownPath(d.path) + ": the link was not made: " + std::strerror(errno));
-          continue;
-        }
-      }
-      if (int e = posix::MakeLinkAt(folder.get(), name, d.linkTarget)) {
-        console_.Warn(ShownPath(d.path) + ": the link was not made: " + std::strerror(e));
-        continue;
-      }
-      if (d.extras.hasTime) posix::SetTimeAt(folder.get(), name, d.extras.time);
+  // Goes through the index again and hands every entry marked in deferredRows_ to `take` with
+  // the names it is written to; false when the index could not be read again (said).
+  bool ForEachDeferred(const std::function<void(const ListedEntry&,
+                                                const std::vector<std::string>&)>& take) {
+    ArchiveEntries entries(archive_);
+    ListedEntry entry;
+    std::vector<std::string> components;
+    std::string reason;
+    for (size_t row = 0; entries.Next(&entry); ++row) {
+      if (row >= deferredRows_.size() || !deferredRows_[row]) continue;
+      if (ExtractedComponents(entry.path, entry.realName, &components, &reason))
+        take(entry, components);
     }
+    if (std::string failure = entries.failure(); !failure.empty()) {
+      console_.Fatal(failure);
+      return false;
+    }
+    return true;
   }
 
-  // Deepest first, so that setting a folder's time or mode comes after everything inside it.
-  void StampFolders() {
-    std::stable_sort(folders_.begin(), folders_.end(), [](const Deferred& a, const Deferred& b) {
-      return a.components.size() > b.components.size();
-    });
-    for (const Deferred& d : folders_) {
-      const kbp::EntryExtras& extras = d.extras;
+  // In index order, in a pass over the index of their own.
+  void MakeLinks() {
+    if (!anyLinks_) return;
+    ForEachDeferred([&](const ListedEntry& entry, const std::vector<std::string>& components) {
+      if (entry.linkTarget.empty()) return;
       int error = 0;
-      posix::Fd folder = tree_.OpenFolder(d.components, d.components.size(), false, &error);
-      if (folder.valid() && extras.hasTime) error = posix::SetTime(folder.get(), extras.time);
-      if (folder.valid() && !error && extras.hasMode)
-        error = posix::SetMode(folder.get(), extras.mode);
-      if (error)
-        console_.Warn(ShownPath(d.path) + ": its date or mode could not be set: " +
-                      std::strerror(error));
+      posix::Fd folder = tree_.OpenFolder(components, components.size() - 1, true, &error);
+      if (!folder.valid()) {
+        console_.Warn(Named(entry) + ": its folder could not be made: " + std::strerror(error));
+        return;
+      }
+      const std::string& name = components.back();
+      if (posix::ExistsIn(folder.get(), name)) {
+        if (settings_.keepExisting) return;
+        // What stands there is replaced, as a file would be; a folder stays.
+        if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+          console_.Warn(Named(entry) + ": the link was not made: " + std::strerror(errno));
+          return;
+        }
+      }
+      if (int e = posix::MakeLinkAt(folder.get(), name, entry.linkTarget)) {
+        console_.Warn(Named(entry) + ": the link was not made: " + std::strerror(e));
+        return;
+      }
+      if (entry.extras.hasTime) posix::SetTimeAt(folder.get(), name, entry.extras.time);
+    });
+  }
+
+  // Deepest first, so that setting a folder's time or mode comes after everything inside it:
+  // a pass over the index for each depth that has folders to stamp, in index order within it
+  // (a later line of one folder stamps it last).
+  void StampFolders() {
+    for (auto depth = stampDepths_.rbegin(); depth != stampDepths_.rend(); ++depth) {
+      const bool read = ForEachDeferred(
+          [&](const ListedEntry& entry, const std::vector<std::string>& components) {
+            if (!entry.linkTarget.empty() || components.size() != *depth) return;
+            const kbp::EntryExtras& extras = entry.extras;
+            int error = 0;
+            posix::Fd folder = tree_.OpenFolder(components, components.size(), false, &error);
+            if (folder.valid() && extras.hasTime) error = posix::SetTime(folder.get(), extras.time);
+            if (folder.valid() && !error && extras.hasMode)
+              error = posix::SetMode(folder.get(), extras.mode);
+            if (error)
+              console_.Warn(Named(entry) + ": its date or mode could not be set: " +
+                            std::strerror(error));
+          });
+      if (!read) return;
     }
   }
 
@@ -589,7 +610,11 @@ class Job : public engine::ExtractFrontEnd {
   PathFilter reserved_;  // made before the workers start, then only read
   std::optional<ArchiveEntries> entries_;  // the index read as the rows are fed
   std::vector<Slot> slots_;                // the window of rows
-  std::vector<Deferred> links_, folders_;  // made by CommitRow, in row order
+  // Made by CommitRow, in row order: the rows whose work waits until every file is written (a
+  // link, a folder's time and mode), a bit each, and the depths of those folders.
+  std::vector<bool> deferredRows_;
+  std::set<size_t> stampDepths_;
+  bool anyLinks_ = false;
   MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<bool> outOfMemory_{false};
   std::atomic<bool> writeFailed_{false};

@@ -9,6 +9,7 @@
 #include "archiver/text/RunTexts.h"
 #include "archive/EntryPath.h"
 #include "archive/RealName.h"
+#include "engine/NameOrder.h"
 #include "win32/File.h"
 #include "win32/FileStamp.h"
 #include "win32/LastError.h"
@@ -221,6 +222,26 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflaters& inflater, ArchiveRead
     row.outcome = Row::Damaged;
     row.message = CoreErrorText(error, e.caption);
   }
+}
+
+bool ExtractRun::PlaceOf(size_t index, engine::RowPlace* place) {
+  // The path the row writes, real names included; '\' alone separates its components.
+  const Row& row = *rows_list_[index];
+  if (!row.sound) return false;
+  const std::wstring& path = row.path;
+  std::string component;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+      place->components.push_back(component);
+      component.clear();
+      continue;
+    }
+    const char16_t unit = engine::UpperCase(static_cast<char16_t>(path[i]));
+    component += static_cast<char>(unit & 0xFF);
+    component += static_cast<char>(unit >> 8);
+  }
+  place->file = !row.entry.folder;
+  return true;
 }
 
 bool ExtractRun::CommitRow(size_t index) {

@@ -14,7 +14,9 @@
 // Rows done ahead of the head wait with their file open, at most kMaxWaiting of them, beyond
 // which workers wait before claiming another row. The claiming, the head, the token and the
 // limits are the engine's (engine/ExtractRows.h); this run says how to extract a row and how to
-// commit it.
+// commit it. A row that lands on the path of an earlier row not yet committed (the same path, a
+// file on its way, a file above it) waits for that row: a file `a` is in place before a later
+// `a\b` finds it in its way, as with one worker.
 //
 // Where the archive has an extension block, an entry is written under its real name where
 // Windows can hold it (name by name, the index's substitute elsewhere; the real path passes the
@@ -82,6 +84,9 @@ class ExtractRun : public Run, private engine::ExtractFrontEnd {
   // With the token: puts the row's file under its name for good, or shows why it was not
   // written; a damaged entry ends the run.
   bool CommitRow(size_t index) override;
+  // Where a row lands: its path's components as NTFS compares them (each code unit upper-cased),
+  // so that rows meeting on one path end as in row order (engine/OrderedRun.h).
+  bool PlaceOf(size_t index, engine::RowPlace* place) override;
   void Ended(const engine::ExtractEnding& ending) override;
   std::string ExceptionText(const std::string& fallback) override;
   // The path of a row as the boxes show it: the extraction folder and the entry's path.
