@@ -211,6 +211,30 @@ TEST_F(NamesTest, ADamagedExtensionBlockIsAWarningAndTheIndexNamesAreUsed) {
   EXPECT_NE(time, kFileTime);
 }
 
+// Real names that would leave the extraction folder or name a drive are not used, and a record
+// for a line the index does not have is passed over: the entries come out under their index
+// names, with no box but the end box.
+TEST_F(NamesTest, HostileRealNamesAreNotUsed) {
+  kbptest::ArchiveBuilder a;
+  a.File("up_", "dot dot");
+  a.File("C_", "drive");
+  a.File("sub\\x", "one name more");
+  kbp::ExtensionWriter w;
+  w.AddRealName(0, "..\\up", 5);
+  w.AddRealName(1, "C:", 2);
+  w.AddRealName(2, "sub/a/x", 7);
+  w.AddTime(10000, 1);
+  const std::string folder = tree->Folder("hostile");
+  tree->File("hostile\\arc.kbp", a.Build(kbptest::ExtensionBlockOf(w)));
+  ExtractWithNewForm({L"/d", Wide(folder + "\\arc.kbp")});
+  EXPECT_TRUE(seam.Errors().empty()) << seam.Errors()[0];
+  EXPECT_EQ(seam.Messages(), std::vector<std::string>{kBytesExtractDone});
+  EXPECT_EQ(ReadFileBytes(folder + "\\up_"), "dot dot");
+  EXPECT_EQ(ReadFileBytes(folder + "\\C_"), "drive");
+  EXPECT_EQ(ReadFileBytes(folder + "\\sub\\x"), "one name more");
+  EXPECT_FALSE(Exists(tree->root() + "\\up"));
+}
+
 // Things in a folder that are neither files nor folders (a named pipe, a link to nowhere) are
 // left out and reported as names that cannot be stored are, never stored as folders.
 TEST_F(NamesTest, ItemsThatAreNeitherFilesNorFoldersAreLeftOut) {
