@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -23,6 +25,11 @@ void AddTestCommand(CLI::App& app, CommandRun& run);
 void AddExtractCommand(CLI::App& app, CommandRun& run);
 void AddCreateCommand(CLI::App& app, CommandRun& run);
 void AddSfxCommand(CLI::App& app, CommandRun& run);
+
+// The ARCHIVE operand of l, t and x and the PATTERNs after it; `patternsAlso` ends the
+// patterns' help.
+void AddArchiveAndPatterns(CLI::App& command, std::string& archive,
+                           std::vector<std::string>& patterns, const std::string& patternsAlso);
 
 // The worker count the options ask for.
 unsigned WorkerCount(const GlobalOptions& options);

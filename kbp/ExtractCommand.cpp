@@ -54,12 +54,7 @@ int RunExtract(const ExtractOptions& o, const GlobalOptions& g) {
 void AddExtractCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<ExtractOptions>();
   CLI::App* c = app.add_subcommand("x", "Extract an archive");
-  c->add_option("ARCHIVE", o->archive,
-                "The archive (.kbp, or a self-extractor); - reads it from standard input")
-      ->required();
-  c->add_option("PATTERN", o->patterns,
-                "Only the entries these match (* ? [...] within a name, ** across folders; a "
-                "folder takes what is below it), with the folders above them");
+  AddArchiveAndPatterns(*c, o->archive, o->patterns, ", with the folders above them");
   CLI::Option* folder =
       c->add_option("-C,--directory", o->folder, "Extract into this folder (made when missing)");
   CLI::Option* keep =

@@ -177,12 +177,7 @@ int RunList(const ListOptions& o, const GlobalOptions& g) {
 void AddListCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<ListOptions>();
   CLI::App* c = app.add_subcommand("l", "List the entries of an archive");
-  c->add_option("ARCHIVE", o->archive,
-                "The archive (.kbp, or a self-extractor); - reads it from standard input")
-      ->required();
-  c->add_option("PATTERN", o->patterns,
-                "Only the entries these match (* ? [...] within a name, ** across folders; a "
-                "folder takes what is below it)");
+  AddArchiveAndPatterns(*c, o->archive, o->patterns, "");
   c->add_flag("--json", o->json, "Print the listing as JSON");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunList(*o, g); }; });
 }

@@ -40,12 +40,7 @@ int RunTest(const TestOptions& o, const GlobalOptions& g) {
 void AddTestCommand(CLI::App& app, CommandRun& run) {
   auto o = std::make_shared<TestOptions>();
   CLI::App* c = app.add_subcommand("t", "Test an archive: inflate every entry, write nothing");
-  c->add_option("ARCHIVE", o->archive,
-                "The archive (.kbp, or a self-extractor); - reads it from standard input")
-      ->required();
-  c->add_option("PATTERN", o->patterns,
-                "Only the entries these match (* ? [...] within a name, ** across folders; a "
-                "folder takes what is below it)");
+  AddArchiveAndPatterns(*c, o->archive, o->patterns, "");
   c->callback([o, &run] { run = [o](const GlobalOptions& g) { return RunTest(*o, g); }; });
 }
 

@@ -84,6 +84,17 @@ std::string CommandLineError(const CLI::App& app, const CLI::ParseError& e, int 
 
 namespace kbptool {
 
+void AddArchiveAndPatterns(CLI::App& command, std::string& archive,
+                           std::vector<std::string>& patterns, const std::string& patternsAlso) {
+  command
+      .add_option("ARCHIVE", archive,
+                  "The archive (.kbp, or a self-extractor); - reads it from standard input")
+      ->required();
+  command.add_option("PATTERN", patterns,
+                     "Only the entries these match (* ? [...] within a name, ** across folders; "
+                     "a folder takes what is below it)" + patternsAlso);
+}
+
 unsigned WorkerCount(const GlobalOptions& options) {
   if (options.jobs > 0) return options.jobs;
   unsigned n = std::thread::hardware_concurrency();
