@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/shell/ShellRegistry.h"
 #include "archiver/window/UserSeam.h"
 #include "archiver/window/MainWindow.h"
 
@@ -122,6 +123,15 @@ struct FixtureEntry {
 // `fastBlocks` writes the entry blocks at zlib level 1, for large fixtures (readers take any
 // zlib stream).
 std::string ArchiveOf(const std::vector<FixtureEntry>& entries, bool fastBlocks = false);
+
+// A registry that takes every write (start-up registers the file type first).
+class RegistryStub : public archiver::ShellRegistry {
+ public:
+  bool CreateKey(HKEY, const std::string&) override { return true; }
+  bool SetValue(const std::string&, DWORD, const void*, DWORD) override { return true; }
+  void CloseKey() override {}
+  void NotifyAssociationsChanged() override {}
+};
 
 // A hidden real main form with a recording seam that also receives the application's errors.
 class FormTest : public ::testing::Test {

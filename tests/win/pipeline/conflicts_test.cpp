@@ -10,19 +10,9 @@
 
 #include "PipelineTestSupport.h"
 #include "TestFiles.h"
-#include "archiver/shell/ShellRegistry.h"
 
 namespace test {
 namespace {
-
-// A registry that takes every write (start-up registers the file type first).
-class RegistryStub : public archiver::ShellRegistry {
- public:
-  bool CreateKey(HKEY, const std::string&) override { return true; }
-  bool SetValue(const std::string&, DWORD, const void*, DWORD) override { return true; }
-  void CloseKey() override {}
-  void NotifyAssociationsChanged() override {}
-};
 
 class ConflictsTest : public FormTest {
  protected:

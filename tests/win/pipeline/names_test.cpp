@@ -12,7 +12,6 @@
 #include "ArchiveBuilder.h"
 #include "PipelineTestSupport.h"
 #include "archive/ExtensionBlock.h"
-#include "archiver/shell/ShellRegistry.h"
 #include "win32/File.h"
 #include "win32/FileStamp.h"
 #include "win32/Paths.h"
@@ -53,15 +52,6 @@ std::string ReadWide(const std::wstring& path) {
   EXPECT_TRUE(f.Read(s.data(), s.size()));
   return s;
 }
-
-// A registry that takes every write (start-up registers the file type first).
-class RegistryStub : public archiver::ShellRegistry {
- public:
-  bool CreateKey(HKEY, const std::string&) override { return true; }
-  bool SetValue(const std::string&, DWORD, const void*, DWORD) override { return true; }
-  void CloseKey() override {}
-  void NotifyAssociationsChanged() override {}
-};
 
 class NamesTest : public FormTest {
  protected:
