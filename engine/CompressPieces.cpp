@@ -100,6 +100,7 @@ CompressRows::Deflated CompressRows::DeflatePieces(size_t index, std::unique_ptr
   }
   if (result.cancelled) result.stored = joiner.Produced();  // the stream so far, unfinished
   if (result.cancelled || result.readError || result.error != kbp::Error::None) return result;
+  result.changedWhileRead = ChangedWhileRead(shared->File(), plan.FileSize());
   result.error = joiner.Finish();
   result.ratio = joiner.Rate();
   result.stored = joiner.Produced();

@@ -9,6 +9,12 @@
 
 namespace engine {
 
+bool CompressRows::ChangedWhileRead(SourceFile& file, int64_t size) {
+  bool changed = false;
+  // A file whose length cannot be asked is taken as it was read.
+  return file.LengthChangedFrom(size, &changed) == 0 && changed;
+}
+
 std::string CompressFrontEnd::RatioText(float rate) { return kbp::RatioText(rate); }
 
 struct CompressRows::Row {
@@ -22,6 +28,7 @@ struct CompressRows::Row {
   int64_t size = 0;
   int64_t stored = 0;
   float ratio = 0;
+  bool changedWhileRead = false;
   std::unique_ptr<Spill> spill;  // its output while it was not at the head
   bool direct = false;           // its worker took the token and appended as it went
   int64_t offset = 0;            // where its block starts
@@ -141,9 +148,12 @@ size_t CompressRows::WorkRow(size_t index, bool memoryToSpare, WorkerTools& tool
     GiveUpRow(index, row, result, sink);
     return 0;
   }
+  // A pieced file was asked by DeflatePieces, which held it last.
+  if (opened.file) result.changedWhileRead = ChangedWhileRead(*opened.file, total);
   row.size = total;
   row.stored = result.stored;
   row.ratio = result.ratio;
+  row.changedWhileRead = result.changedWhileRead;
   frontEnd_.RowProgress(index, total, total);
   return row.spill ? row.spill->MemoryBytes() : 0;
 }
@@ -265,6 +275,7 @@ bool CompressRows::CommitHeadRow(size_t index) {
     committed.size = row.size;
     committed.stored = row.stored;
     committed.ratio = row.ratio;
+    committed.changedWhileRead = row.changedWhileRead;
     kbp::AddFileLine(index_, row.listed.caption, row.offset, row.size, row.stored,
                      frontEnd_.RatioText(row.ratio));
   } else {

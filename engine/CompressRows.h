@@ -66,6 +66,9 @@ struct CommittedRow {
   std::string message;  // LeftOut: why
   int64_t offset = 0, size = 0, stored = 0;
   float ratio = 0;      // of the finished block to the file
+  // File: its length was another once every byte of it was read (it grew or shrank meanwhile);
+  // what is stored is the `size` bytes read.
+  bool changedWhileRead = false;
 };
 
 struct CompressEnding {
@@ -171,12 +174,15 @@ class CompressRows : public OrderedRun {
     SystemCode readError = 0;             // the file could not be read: why
     kbp::Error error = kbp::Error::None;  // else the deflater's error (Io: the output failed)
     float ratio = 0;
-    // The block's bytes. Cancelled: a whole file's stream of the input handed over, finished
-    // (and not kept); a pieced file's stream so far (the header and the pieces appended).
+    bool changedWhileRead = false;  // the file's length changed while it was read
+    // The block's bytes. Cancelled: 0 for a whole file (stopped before its one call); a pieced
+    // file's stream so far (the header and the pieces appended).
     int64_t stored = 0;
   };
 
   void WorkerMain() override;
+  // Asked once the whole file was read.
+  static bool ChangedWhileRead(SourceFile& file, int64_t size);
   size_t WorkRow(size_t index, bool memoryToSpare, WorkerTools& tools);
   // A file below the piecing threshold: read whole and deflated by libdeflate in one call.
   Deflated DeflateWhole(size_t index, SourceFile& file, int64_t total, HeadSink& sink,

@@ -21,6 +21,9 @@ class SourceFile {
   virtual ~SourceFile() = default;
   // Exactly n bytes at pos.
   virtual SystemCode ReadAt(int64_t pos, void* dst, size_t n) = 0;
+  // Asked once every byte up to `size` was read: whether the file's length is now other than
+  // `size` (more to read past it, or less), i.e. it changed while it was read.
+  virtual SystemCode LengthChangedFrom(int64_t size, bool* changed) = 0;
 };
 
 // A scratch file beside the archive: written, then read back once from its start. Removed when

@@ -39,6 +39,7 @@ class PiecedFile {
 
   size_t Row() const { return row_; }
   const kbp::PiecePlan& Plan() const { return plan_; }
+  SourceFile& File() const { return *file_; }
 
   // A piece handed out to a worker: its index and the buffer it is deflated into.
   struct Ticket {

@@ -83,6 +83,10 @@ class Job : public engine::CompressFrontEnd {
       std::memcpy(dst, target_.data() + pos, n);
       return 0;
     }
+    engine::SystemCode LengthChangedFrom(int64_t, bool* changed) override {
+      *changed = false;  // the target was read when the link was gathered
+      return 0;
+    }
 
    private:
     const std::string& target_;
@@ -155,6 +159,9 @@ class Job : public engine::CompressFrontEnd {
       console_.Warn(entries_[row].source + ": left out: " + committed.message);
     else
       lineRows_.push_back(row);
+    if (committed.changedWhileRead)
+      console_.Warn(entries_[row].source + ": file changed as we read it: stored as read, " +
+                    std::to_string(committed.size) + " bytes");
   }
   void Ended(const engine::CompressEnding& ending) override {
     ending_ = ending;

@@ -1,6 +1,7 @@
 #include "EngineFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,22 @@ engine::SystemCode SourceDescriptor::ReadAt(int64_t pos, void* dst, size_t n) {
   if (posix::ReadAllAt(fd_.get(), pos, dst, n)) return 0;
   // ReadAllAt leaves errno at 0 when the file ended first.
   return errno != 0 ? static_cast<engine::SystemCode>(errno) : kBecameShorter;
+}
+
+engine::SystemCode SourceDescriptor::LengthChangedFrom(int64_t size, bool* changed) {
+  errno = 0;
+  struct stat st;
+  if (::fstat(fd_.get(), &st) != 0) return Errno();
+  if (st.st_size != size) {
+    *changed = true;
+    return 0;
+  }
+  // A file of the kernel's says 0 and has text all the same: a byte past `size` is a change.
+  char more;
+  const ssize_t got = ::pread(fd_.get(), &more, 1, size);
+  if (got < 0) return Errno();
+  *changed = got == 1;
+  return 0;
 }
 
 std::unique_ptr<engine::ScratchFile> ScratchDescriptor::Make(const std::string& folder,

@@ -30,6 +30,7 @@ class SourceDescriptor : public engine::SourceFile {
  public:
   explicit SourceDescriptor(posix::Fd fd) : fd_(std::move(fd)) {}
   engine::SystemCode ReadAt(int64_t pos, void* dst, size_t n) override;
+  engine::SystemCode LengthChangedFrom(int64_t size, bool* changed) override;
 
  private:
   posix::Fd fd_;

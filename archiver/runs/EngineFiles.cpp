@@ -27,6 +27,15 @@ engine::SystemCode SourceHandle::ReadAt(int64_t pos, void* dst, size_t n) {
   return 0;
 }
 
+engine::SystemCode SourceHandle::LengthChangedFrom(int64_t size, bool* changed) {
+  // The file is open with others kept from writing it, so this holds but for a file system
+  // that does not keep that promise.
+  const int64_t now = file_.Size();
+  if (now < 0) return win::LastErrorOr(ERROR_READ_FAULT);
+  *changed = now != size;
+  return 0;
+}
+
 std::unique_ptr<engine::ScratchFile> ScratchHandle::Make(const std::wstring& stem,
                                                         engine::SystemCode* error) {
   wchar_t path[win::kMaxPathLength + 1];

@@ -39,6 +39,7 @@ class SourceHandle : public engine::SourceFile {
   SourceHandle(win::File file, IoCheck readCheck)
       : file_(std::move(file)), readCheck_(std::move(readCheck)) {}
   engine::SystemCode ReadAt(int64_t pos, void* dst, size_t n) override;
+  engine::SystemCode LengthChangedFrom(int64_t size, bool* changed) override;
 
  private:
   win::File file_;

@@ -31,8 +31,10 @@ inline std::string Bytes(size_t size, uint32_t seed) {
 
 class MemoryFile : public engine::SourceFile {
  public:
-  MemoryFile(const std::string& bytes, std::function<engine::SystemCode(int64_t)> hook)
-      : bytes_(bytes), hook_(std::move(hook)) {}
+  // `lengthNow`, when given, is the file's length once it was read (else its bytes' length).
+  MemoryFile(const std::string& bytes, std::function<engine::SystemCode(int64_t)> hook,
+             std::function<int64_t()> lengthNow = nullptr)
+      : bytes_(bytes), hook_(std::move(hook)), lengthNow_(std::move(lengthNow)) {}
   engine::SystemCode ReadAt(int64_t pos, void* dst, size_t n) override {
     if (hook_)
       if (engine::SystemCode e = hook_(pos)) return e;
@@ -40,10 +42,15 @@ class MemoryFile : public engine::SourceFile {
     std::memcpy(dst, bytes_.data() + pos, n);
     return 0;
   }
+  engine::SystemCode LengthChangedFrom(int64_t size, bool* changed) override {
+    *changed = (lengthNow_ ? lengthNow_() : static_cast<int64_t>(bytes_.size())) != size;
+    return 0;
+  }
 
  private:
   const std::string& bytes_;
   std::function<engine::SystemCode(int64_t)> hook_;
+  std::function<int64_t()> lengthNow_;
 };
 
 class MemoryArchive : public engine::ArchiveFile {
@@ -128,6 +135,8 @@ class RecordingFrontEnd : public engine::CompressFrontEnd {
   std::function<void(size_t row, int64_t consumed)> onProgress;
   std::function<void(size_t row)> onCommit;
   std::function<void()> onScratchRead;
+  // A row's file length once it was read (a file that grew or shrank meanwhile).
+  std::function<int64_t(size_t row)> lengthNow;
 
   Opened OpenRow(size_t row) override {
     if (onOpen) onOpen(row);
@@ -145,7 +154,7 @@ class RecordingFrontEnd : public engine::CompressFrontEnd {
         readers[row].insert(std::this_thread::get_id());
       }
       return onRead ? onRead(row, pos) : 0;
-    });
+    }, lengthNow ? std::function<int64_t()>([this, row] { return lengthNow(row); }) : nullptr);
     return o;
   }
   std::unique_ptr<engine::ScratchFile> MakeScratch(size_t, engine::SystemCode*) override {
@@ -170,6 +179,7 @@ class RecordingFrontEnd : public engine::CompressFrontEnd {
     committed.push_back(row);
     kinds.push_back(c.kind);
     if (c.kind == engine::CommittedRow::LeftOut) leftOut.push_back(c.message);
+    if (c.changedWhileRead) changed.push_back(row);
     if (onCommit) onCommit(row);
   }
   void Ended(const engine::CompressEnding& e) override {
@@ -192,6 +202,7 @@ class RecordingFrontEnd : public engine::CompressFrontEnd {
   std::vector<size_t> committed;
   std::vector<engine::CommittedRow::Kind> kinds;
   std::vector<std::string> leftOut;
+  std::vector<size_t> changed;  // rows committed as changed while read
   engine::CompressEnding ending;
   int endings = 0;
 

@@ -299,6 +299,29 @@ TEST(CompressRows, CancelAtEveryStageLeavesOnlyTheRowsCommittedBefore) {
   }
 }
 
+// A file whose length is another once it was read (it grew, or it shrank after its bytes were
+// read) is committed as changed; its block and its line are those of the bytes read. A whole
+// file and a pieced one, on one and two workers.
+TEST(CompressRows, AFileThatChangedWhileReadIsStoredAsReadAndSaidToHaveChanged) {
+  const std::vector<TestRow> rows = {{"grew", false, Bytes(40000, 1)},
+                                     {"same", false, Bytes(9000, 2)},
+                                     {"pieced grew", false, Bytes(600 << 10, 3)},
+                                     {"shrank", false, Bytes(7000, 4)}};
+  for (size_t workers : {1, 2}) {
+    SCOPED_TRACE(workers);
+    RecordingFrontEnd frontEnd(rows);
+    frontEnd.lengthNow = [&rows](size_t row) {
+      const int64_t size = static_cast<int64_t>(rows[row].bytes.size());
+      return row == 1 ? size : row == 3 ? size - 1 : size + 100;
+    };
+    Result r = Compress(frontEnd, Settings(workers));
+    ASSERT_EQ(r.ending.kind, CompressEnding::Finished) << r.ending.failure;
+    EXPECT_EQ(frontEnd.changed, (std::vector<size_t>{0, 2, 3}));
+    const std::string body = ExpectedArchive(rows, SmallPieces());
+    EXPECT_TRUE(r.archive.compare(0, body.size(), body) == 0);
+  }
+}
+
 TEST(CompressRows, FailuresEndTheRunOrLeaveTheRowOut) {
   std::vector<TestRow> rows = {{"a", false, Bytes(40000, 1)},
                                {"b", false, Bytes(600 << 10, 2)},

@@ -159,8 +159,10 @@ TEST(KbpNames, OneFileSystemStopsAtAnotherFileSystem) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(RunKbp({"x", s / "t.kbp", "-C", s / "out"}).exitCode, 0);
   EXPECT_EQ(ListTree(s / "out"), (std::vector<std::string>{"in/", "in/f.txt", "in/proc/"}));
-  // Without it the folder's contents are stored.
-  ASSERT_EQ(RunKbp({"a", "-L", s / "t2.kbp", s / "in"}).exitCode, 0);
+  // Without it the folder's contents are stored (the kernel's files, whose size says 0, are
+  // named as changed while read).
+  const int code = RunKbp({"a", "-L", s / "t2.kbp", s / "in"}).exitCode;
+  EXPECT_TRUE(code == 0 || code == 1) << code;
   EXPECT_GT(IndexLines(s / "t2.kbp").size(), 3u);
 }
 

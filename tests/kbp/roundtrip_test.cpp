@@ -126,6 +126,25 @@ TEST(KbpRoundTrip, AnyWorkerCountGivesTheSameArchive) {
   EXPECT_EQ(RunKbp({"t", s / "two.kbp"}).exitCode, 0);
 }
 
+// A file that has more to read than its size said when it was opened (a file of the kernel's:
+// its size is 0, its text is not) is named as changed, and stored as the size read: the entry
+// is whole and the index says its size.
+TEST(KbpRoundTrip, AFileThatGrowsWhileReadIsNamedAndStoredAsRead) {
+  Scratch s;
+  const std::string growing = "/proc/self/stat";
+  struct stat st;
+  if (::stat(growing.c_str(), &st) != 0 || st.st_size != 0) GTEST_SKIP() << growing;
+  KbpResult r = RunKbp({"a", s / "t.kbp", growing});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("/proc/self/stat: file changed as we read it: stored as read, 0 bytes"),
+            std::string::npos)
+      << r.err;
+  ASSERT_EQ(IndexLines(s / "t.kbp").size(), 1u);
+  EXPECT_NE(IndexLines(s / "t.kbp")[0].find("FILE|stat|0|0|"), std::string::npos)
+      << IndexLines(s / "t.kbp")[0];
+  EXPECT_EQ(RunKbp({"t", s / "t.kbp"}).exitCode, 0);
+}
+
 // A file past 4 GiB (made sparse) goes through create, list and extract with its full size.
 // Slow under the sanitizers: ctest runs it with the optimised program (kbp.large_file).
 TEST(KbpLargeFile, AFilePast4GiBRoundTrips) {
