@@ -190,8 +190,8 @@ class CompressRows : public OrderedRun {
     kbp::Error error = kbp::Error::None;  // else the deflater's error (Io: the output failed)
     float ratio = 0;
     bool changedWhileRead = false;  // the file's length changed while it was read
-    // The block's bytes. Cancelled: a whole file's stream of the input handed over, finished
-    // (and not kept); a pieced file's stream so far (the header and the pieces appended).
+    // The block's bytes. Cancelled: 0 for a whole file (stopped before its one call); a pieced
+    // file's stream so far (the header and the pieces appended).
     int64_t stored = 0;
   };
 
