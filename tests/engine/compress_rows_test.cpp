@@ -434,7 +434,7 @@ TEST(CompressRows, FailuresEndTheRunOrLeaveTheRowOut) {
 }
 
 // An archive that cannot be cut back (a pipe): rows go in whole from their spills, so a row whose
-// file fails half-way, whole or pieced, leaves no bytes and asks for no cut.
+// file fails (a whole file, or a pieced one half-way) leaves no bytes and asks for no cut.
 TEST(CompressRows, AnArchiveThatCannotBeCutGetsOnlyWholeRows) {
   const std::vector<TestRow> rows = {{"a", false, Bytes(200 << 10, 1)},
                                      {"b", false, Bytes(600 << 10, 2)},
@@ -444,9 +444,11 @@ TEST(CompressRows, AnArchiveThatCannotBeCutGetsOnlyWholeRows) {
     for (size_t workers : {1, 3}) {
       SCOPED_TRACE("row " + std::to_string(failing) + ", workers " + std::to_string(workers));
       RecordingFrontEnd frontEnd(rows);
-      // Past the first chunk of the file, so that its first bytes were deflated already.
+      // A whole file fails at its one read; a pieced file past its first pieces, so that some
+      // of them were deflated already.
       frontEnd.onRead = [failing](size_t row, int64_t pos) {
-        return engine::SystemCode(row == failing && pos >= (96 << 10) ? 5 : 0);
+        const int64_t from = failing == 0 ? 0 : 96 << 10;
+        return engine::SystemCode(row == failing && pos >= from ? 5 : 0);
       };
       MemoryArchive archive;
       archive.canCut = false;
