@@ -56,7 +56,15 @@ TEST(StubWholeFiles, AKillInTheMiddleOfAnEntryLeavesOnlyItsPartFile) {
     ASSERT_TRUE(r.killed) << "the stub ended before its write was seen half-way";
     EXPECT_EQ(ReadBytes(box.Out("big.bin")),
               replacing ? std::optional<std::string>("old content") : std::nullopt);
+    // Under Wine the process is signalled ended before its last write into the file may have
+    // landed: the size the kill left is the one that no longer changes.
     int64_t cut = SizeOf(part);
+    for (int settled = 0; settled < 5;) {
+      ::Sleep(100);
+      const int64_t now = SizeOf(part);
+      settled = now == cut ? settled + 1 : 0;
+      cut = now;
+    }
     EXPECT_GT(cut, 0);
     EXPECT_LT(cut, static_cast<int64_t>(kBigSize));
 
