@@ -305,8 +305,10 @@ class Job : public engine::ExtractFrontEnd {
   // written; the lists are made here, so no lock guards them and their order is the index's.
   bool CommitRow(size_t row) override {
     const Slot& slot = SlotOf(row);
-    if (!slot.deferred || !slot.placed || row >= deferredRows_.size()) return true;
-    deferredRows_[row] = true;
+    // Marked by index line: with patterns, rows count only the lines chosen.
+    const size_t line = slot.entry.line - 1;
+    if (!slot.deferred || !slot.placed || line >= deferredRows_.size()) return true;
+    deferredRows_[line] = true;
     if (slot.entry.linkTarget.empty())
       stampDepths_.insert(slot.components.size());
     else
@@ -523,7 +525,7 @@ class Job : public engine::ExtractFrontEnd {
     return 0;
   }
 
-  // Goes through the index again and hands every entry marked in deferredRows_ to `take` with
+  // Goes through the index again and hands every line marked in deferredRows_ to `take` with
   // the names it is written to; false when the index could not be read again (said).
   bool ForEachDeferred(const std::function<void(const ListedEntry&,
                                                 const std::vector<std::string>&)>& take) {
@@ -531,8 +533,9 @@ class Job : public engine::ExtractFrontEnd {
     ListedEntry entry;
     std::vector<std::string> components;
     std::string reason;
-    for (size_t row = 0; entries.Next(&entry); ++row) {
-      if (row >= deferredRows_.size() || !deferredRows_[row]) continue;
+    while (entries.Next(&entry)) {
+      const size_t line = entry.line - 1;
+      if (line >= deferredRows_.size() || !deferredRows_[line]) continue;
       if (ExtractedComponents(entry.path, entry.realName, &components, &reason))
         take(entry, components);
     }
@@ -610,8 +613,8 @@ class Job : public engine::ExtractFrontEnd {
   PathFilter reserved_;  // made before the workers start, then only read
   std::optional<ArchiveEntries> entries_;  // the index read as the rows are fed
   std::vector<Slot> slots_;                // the window of rows
-  // Made by CommitRow, in row order: the rows whose work waits until every file is written (a
-  // link, a folder's time and mode), a bit each, and the depths of those folders.
+  // Made by CommitRow, in row order: the index lines whose work waits until every file is
+  // written (a link, a folder's time and mode), a bit each, and the depths of those folders.
   std::vector<bool> deferredRows_;
   std::set<size_t> stampDepths_;
   bool anyLinks_ = false;

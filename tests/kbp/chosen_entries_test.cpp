@@ -1,6 +1,8 @@
 // Patterns after the archive: the entries that `kbp l`, `kbp x` and `kbp x -O` work on, against
 // one archive, and the warning for a pattern that matches nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ArchiveBuilder.h"
 #include "KbpTestSupport.h"
@@ -137,6 +139,35 @@ TEST(KbpChosenEntries, PatternsMatchRealNamesFromTheExtensionBlock) {
   KbpResult streamed = RunKbp({"x", "-O", s / "t.kbp", "**/😀 smile.txt"});
   EXPECT_EQ(streamed.exitCode, 0) << streamed.err;
   EXPECT_EQ(streamed.out, "emoji");
+}
+
+// What waits until every file is written (a link, a folder's date and mode) is done for the
+// entries chosen and for no other: an entry passed over by the patterns is left as it is.
+TEST(KbpChosenEntries, LinksAndFolderStampsAreThoseOfTheChosenEntries) {
+  Scratch s;
+  WriteFile(s / "in/a_dir/f.txt", "f");
+  WriteFile(s / "in/b_dir/g.txt", "g");
+  ASSERT_EQ(::symlink("a_dir/f.txt", (s / "in/a_link").c_str()), 0);
+  ASSERT_EQ(::symlink("b_dir/g.txt", (s / "in/b_link").c_str()), 0);
+  ASSERT_EQ(::chmod((s / "in/a_dir").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((s / "in/b_dir").c_str(), 0750), 0);
+  ASSERT_EQ(RunKbp({"a", "-q", s / "t.kbp", s / "in"}).exitCode, 0);
+  // A file of the user's where the link passed over would go, and a folder of the user's where
+  // the folder passed over would go.
+  WriteFile(s / "out/in/a_link", "mine");
+  WriteFile(s / "out/in/a_dir/keep.txt", "k");
+  ASSERT_EQ(::chmod((s / "out/in/a_dir").c_str(), 0755), 0);
+  KbpResult r = RunKbp({"x", s / "t.kbp", "in/b_link", "in/b_dir", "-C", s / "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(s / "out/in/a_link"), "mine");
+  char target[64] = {};
+  ASSERT_GT(::readlink((s / "out/in/b_link").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "b_dir/g.txt");
+  struct stat st;
+  ASSERT_EQ(::stat((s / "out/in/a_dir").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::stat((s / "out/in/b_dir").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
 }  // namespace
