@@ -42,7 +42,8 @@ namespace {
 bool StopRequested(CodecObserver* observer) { return observer && observer->StopRequested(); }
 
 Error InflateWhole(WholeInflater& whole, ByteSource& src, const IndexLocation& where,
-                   const IndexEntry& entry, ByteSink& sink, CodecObserver* observer) {
+                   const IndexEntry& entry, ByteSink& sink, CodecObserver* observer,
+                   bool* sizeDisagrees) {
   if (StopRequested(observer)) return Error::Cancelled;
   int64_t pos = 0;
   if (Error e = LocateEntryBlock(where, entry.offset, entry.stored, &pos); e != Error::None)
@@ -53,7 +54,7 @@ Error InflateWhole(WholeInflater& whole, ByteSource& src, const IndexLocation& w
       !out.Resize(static_cast<size_t>(entry.size)))
     return Error::NoMemory;
   if (!src.ReadAt(pos, block.data(), block.size())) return Error::Io;
-  if (Error e = whole.Inflate(block.data(), block.size(), out.data(), out.size());
+  if (Error e = whole.Inflate(block.data(), block.size(), out.data(), out.size(), sizeDisagrees);
       e != Error::None)
     return e;
   block.Release();
@@ -67,17 +68,37 @@ Error InflateWhole(WholeInflater& whole, ByteSource& src, const IndexLocation& w
   return Error::None;
 }
 
+// Streaming, telling a sound stream that ends short of the size, or goes on past it.
+Error InflateStreamingTellingSize(EntryInflater& inflater, ByteSource& src,
+                                  const IndexLocation& where, const IndexEntry& entry,
+                                  ByteSink& sink, CodecObserver* observer, bool* sizeDisagrees) {
+  int64_t pos = 0, produced = 0;
+  if (Error e = LocateEntryBlock(where, entry.offset, entry.stored, &pos); e != Error::None)
+    return e;
+  Error e = inflater.InflateAtMost(src, pos, entry.stored, entry.size, sink, observer, &produced);
+  if ((e == Error::None && produced != entry.size) || (e == Error::Damaged && produced > entry.size)) {
+    *sizeDisagrees = true;
+    return Error::Damaged;
+  }
+  return e;
+}
+
 }  // namespace
 
 Error InflateEntryTo(EntryInflaters& inflaters, ByteSource& src, const IndexLocation& where,
                      const IndexEntry& entry, ByteSink& sink, CodecObserver* observer,
-                     MemoryBudget& budget) {
+                     MemoryBudget& budget, bool* sizeDisagrees) {
+  if (sizeDisagrees) *sizeDisagrees = false;
   const bool fits = entry.size >= 0 && entry.stored >= 0 && entry.size <= kWholeEntryBound &&
                     entry.stored <= kWholeEntryBound;
   const int64_t need = fits ? entry.size + entry.stored : 0;
-  if (!fits || !budget.TryTake(need))
+  if (!fits || !budget.TryTake(need)) {
+    if (sizeDisagrees)
+      return InflateStreamingTellingSize(inflaters.streaming, src, where, entry, sink, observer,
+                                         sizeDisagrees);
     return InflateEntryTo(inflaters.streaming, src, where, entry, sink, observer);
-  Error e = InflateWhole(inflaters.whole, src, where, entry, sink, observer);
+  }
+  Error e = InflateWhole(inflaters.whole, src, where, entry, sink, observer, sizeDisagrees);
   budget.Give(need);
   return e;
 }

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "EntryNames.h"
-#include "WholeInflate.h"
 #include "archive/ByteBuffer.h"
 #include "archive/EntryCodec.h"
+#include "archive/WholeInflate.h"
 #include "engine/ExtractRows.h"
 #include "posix/FileSource.h"
 #include "posix/FileStamp.h"
@@ -289,13 +289,12 @@ class Job : public engine::ExtractFrontEnd {
     explicit Worker(Job& job) : job_(job) {}
     void Work(size_t row) override {
       if (job_.StopRequested()) return;
-      job_.DoEntry(job_.SlotOf(row), whole_, streaming_, cache_);
+      job_.DoEntry(job_.SlotOf(row), inflaters_, cache_);
     }
 
    private:
     Job& job_;
-    WholeInflater whole_;
-    kbp::EntryInflater streaming_;
+    kbp::EntryInflaters inflaters_;
     FolderCache cache_;
   };
   std::unique_ptr<engine::ExtractWorker> NewWorker() override {
@@ -355,16 +354,15 @@ class Job : public engine::ExtractFrontEnd {
     return fallback;
   }
 
-  void DoEntry(Slot& slot, WholeInflater& whole, kbp::EntryInflater& streaming,
-               FolderCache& cache) {
+  void DoEntry(Slot& slot, kbp::EntryInflaters& inflaters, FolderCache& cache) {
     const ListedEntry& entry = slot.entry;
     if (!settings_.write) {
-      if (entry.kind == kbp::EntryKind::File) Inflate(entry, -1, whole, streaming);
+      if (entry.kind == kbp::EntryKind::File) Inflate(entry, -1, inflaters);
       return;
     }
     if (settings_.stream >= 0) {
       if (entry.kind == kbp::EntryKind::File && entry.linkTarget.empty())
-        Inflate(entry, settings_.stream, whole, streaming);
+        Inflate(entry, settings_.stream, inflaters);
       return;
     }
     if (!slot.placed) {
@@ -408,7 +406,7 @@ class Job : public engine::ExtractFrontEnd {
       console_.Warn(Named(entry) + ": not written: " + std::strerror(e));
       return;
     }
-    if (!Inflate(entry, part.fd(), whole, streaming)) return;  // the part file goes
+    if (!Inflate(entry, part.fd(), inflaters)) return;  // the part file goes
     if (int e = StampFile(part.fd(), entry.extras))
       console_.Warn(Named(entry) + ": its date or mode could not be set: " + std::strerror(e));
     int e = part.Commit(settings_.keepExisting);
@@ -424,31 +422,16 @@ class Job : public engine::ExtractFrontEnd {
   }
 
   // Inflates a file entry into `fd` (or nowhere when it is -1); true when it is whole.
-  bool Inflate(const ListedEntry& entry, int fd, WholeInflater& whole,
-               kbp::EntryInflater& streaming) {
-    kbp::Error result;
+  bool Inflate(const ListedEntry& entry, int fd, kbp::EntryInflaters& inflaters) {
     bool sizeDisagrees = false;
     EntrySink sink(fd, fd != settings_.stream, console_);
-    const bool fits = entry.size <= kWholeEntryBound && entry.stored <= kWholeEntryBound;
-    const int64_t need = fits ? entry.size + entry.stored : 0;
-    if (fits && budget_.TryTake(need)) {
-      result = InflateWhole(entry, whole, sink, &sizeDisagrees);
-      budget_.Give(need);
-    } else {
-      StopObserver observer(*this);
-      posix::FileSource source(archive_.fd.get());
-      int64_t pos = 0, produced = 0;
-      result = kbp::LocateEntryBlock(archive_.where, entry.offset, entry.stored, &pos);
-      if (result == kbp::Error::None)
-        result = streaming.InflateAtMost(source, pos, entry.stored, entry.size, sink, &observer,
-                                         &produced);
-      // A sound stream that ends short of the index size, or one that goes on past it.
-      if ((result == kbp::Error::None && produced != entry.size) ||
-          (result == kbp::Error::Damaged && produced > entry.size)) {
-        result = kbp::Error::Damaged;
-        sizeDisagrees = true;
-      }
-    }
+    StopObserver observer(*this);
+    posix::FileSource source(archive_.fd.get());
+    const kbp::IndexEntry located{entry.kind, kbp::Span(entry.path.data(), entry.path.size()),
+                                  entry.offset, entry.size, entry.stored};
+    kbp::Error result = kbp::InflateEntryTo(inflaters, source, archive_.where, located, sink,
+                                            &observer, kbp::ProcessWholeEntryBudget(),
+                                            &sizeDisagrees);
     if (result == kbp::Error::None && !sink.Finish()) result = kbp::Error::Io;
     switch (result) {
       case kbp::Error::None:
@@ -482,33 +465,6 @@ class Job : public engine::ExtractFrontEnd {
                      ": extraction stopped");
     rows_.Cancel();
   }
-
-  kbp::Error InflateWhole(const ListedEntry& entry, WholeInflater& whole, EntrySink& sink,
-                          bool* sizeDisagrees) {
-    if (StopRequested()) return kbp::Error::Cancelled;
-    int64_t pos = 0;
-    if (kbp::Error e = kbp::LocateEntryBlock(archive_.where, entry.offset, entry.stored, &pos);
-        e != kbp::Error::None)
-      return e;
-    if (entry.stored == 0) return kbp::Error::Truncated;
-    kbp::ByteBuffer block, out;
-    if (!block.Resize(static_cast<size_t>(entry.stored)) ||
-        !out.Reserve(static_cast<size_t>(entry.size ? entry.size : 1)))
-      return kbp::Error::NoMemory;
-    if (!posix::ReadAllAt(archive_.fd.get(), pos, block.data(), block.size()))
-      return kbp::Error::Io;
-    if (kbp::Error e =
-            whole.Inflate(block.data(), block.size(), out.data(), static_cast<size_t>(entry.size),
-                          sizeDisagrees);
-        e != kbp::Error::None)
-      return e;
-    block.Release();
-    if (StopRequested()) return kbp::Error::Cancelled;
-    return sink.Write(out.data(), static_cast<size_t>(entry.size)) ? kbp::Error::None
-                                                                   : kbp::Error::Io;
-  }
-
-
 
   // The time, then the mode (or, from Windows, the read-only mark): a file that may not be
   // written is stamped last.
@@ -618,7 +574,6 @@ class Job : public engine::ExtractFrontEnd {
   std::vector<bool> deferredRows_;
   std::set<size_t> stampDepths_;
   bool anyLinks_ = false;
-  MemoryBudget budget_{kWholeEntryBudget};
   std::atomic<bool> outOfMemory_{false};
   std::atomic<bool> writeFailed_{false};
   engine::ExtractRows rows_;  // last: it goes first, its workers joined

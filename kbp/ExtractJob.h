@@ -1,9 +1,9 @@
 // The workers of `kbp x` and `kbp t`: each claims the next entry in index order and inflates
 // it whole, into its target file (x) or into nothing (t).
 //
-// An entry whose index size is at most kWholeEntryBound, and for which the memory budget has
-// room, is read and inflated in one call (WholeInflate.h); any other streams through the core's
-// inflater, a few hundred KB per worker whatever its size. Either way the output must be
+// An entry whose index size is at most kWholeEntryBound, and for which the process's memory
+// budget has room, is read and inflated in one call (archive/WholeInflate.h); any other streams
+// through the core's inflater, a few hundred KB per worker whatever its size. Either way the output must be
 // exactly the index size. A file is written under its temporary name and renamed when whole;
 // the workers look at the stop flag (Ctrl-C, SIGTERM) before every piece, and a stopped entry
 // leaves nothing behind.
