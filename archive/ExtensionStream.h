@@ -31,6 +31,8 @@ class ExtensionStream {
   // The records of line `line` (counted from 0), lines asked for in increasing order; nullptr
   // when it has none, or when the block could not be read again (nothing is given after that).
   const EntryExtras* For(size_t line);
+  // Why the block could not be read again during the pass (Error::None while it could).
+  Error error() const { return error_; }
 
  private:
   struct Header {

@@ -145,12 +145,18 @@ bool OpenArchive(const std::string& path, OpenedArchive* out, Console& console) 
 ArchiveEntries::ArchiveEntries(const OpenedArchive& archive)
     : archive_(archive), source_(archive.fd.get()) {
   opened_ = entries_.Open(source_, archive.where);
-  if (archive.extensions) extensions_.Begin(source_, archive.where);
+  if (archive.extensions && !extensions_.Begin(source_, archive.where)) extensionsLost_ = true;
 }
 
 bool ArchiveEntries::Next(ListedEntry* entry) {
-  if (opened_ != kbp::Error::None || !entries_.Next(entry)) return false;
+  if (opened_ != kbp::Error::None || extensionsLost_ || !entries_.Next(entry)) return false;
   const kbp::EntryExtras* extras = archive_.extensions ? extensions_.For(entry->line - 1) : nullptr;
+  // A block that was sound when the archive was opened and cannot be read now: the entries are
+  // not given without what it holds for them (their names, their links).
+  if (archive_.extensions && extensions_.error() != kbp::Error::None) {
+    extensionsLost_ = true;
+    return false;
+  }
   if (extras) {
     entry->extras = *extras;
     entry->realName.assign(extras->realName.data, extras->realName.size);
@@ -169,6 +175,9 @@ std::string ArchiveEntries::failure() const {
   kbp::Error e = opened_ != kbp::Error::None ? opened_ : entries_.error();
   if (e == kbp::Error::None && entries_.refusal().verdict != kbp::Error::None)
     e = entries_.refusal().verdict;
+  if (e == kbp::Error::None && extensionsLost_)
+    return archive_.name + ": the extension block cannot be read again (the archive changed "
+           "while it was read)";
   if (e == kbp::Error::None) return std::string();
   return archive_.name + ": the archive " + CoreErrorText(e) + " (it changed while it was read)";
 }

@@ -66,6 +66,7 @@ class ArchiveEntries {
   posix::FileSource source_;
   engine::IndexEntries entries_;
   kbp::ExtensionStream extensions_;
+  bool extensionsLost_ = false;  // the block, sound at the opening, could not be read again
   kbp::Error opened_ = kbp::Error::None;
 };
 

@@ -2,10 +2,12 @@
 // written outside the target folder, no link in it is followed, and no file is left under its
 // name unless it is whole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "ArchiveBuilder.h"
+#include "ArchiveIndex.h"
 #include "KbpTestSupport.h"
 
 namespace kbptest {
@@ -239,6 +241,30 @@ TEST(KbpHostile, AnEntryNamedLikeTheArchiveIsRefused) {
     EXPECT_EQ(ReadFile(s / "out/t.kbp"), archive);
     EXPECT_EQ(ReadFile(s / "out/ok.txt"), "ok");
   }
+}
+
+// An extension block that was sound when the archive was opened and cannot be read again when
+// the entries are gone through (the archive changed meanwhile) ends the entries with a reason:
+// no entry is given without its real name or its link.
+TEST(KbpHostile, AnExtensionBlockThatCannotBeReadAgainEndsTheEntries) {
+  Scratch s;
+  WriteFile(s / "in/a.txt", "a");
+  ASSERT_EQ(RunKbp({"a", "-q", s / "t.kbp", s / "in"}).exitCode, 0);
+  kbptool::Console console(true);
+  kbptool::OpenedArchive archive;
+  ASSERT_TRUE(kbptool::OpenArchive(s / "t.kbp", &archive, console));
+  ASSERT_TRUE(archive.extensions);
+  // The block's footer (its magic, 20 bytes before the index block) is overwritten.
+  {
+    posix::Fd fd(::open((s / "t.kbp").c_str(), O_WRONLY));
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(::pwrite(fd.get(), "XXXXXXXX", 8, archive.where.blockPos - 20), 8);
+  }
+  kbptool::ArchiveEntries entries(archive);
+  kbptool::ListedEntry entry;
+  EXPECT_FALSE(entries.Next(&entry));
+  EXPECT_NE(entries.failure().find("the extension block cannot be read again"), std::string::npos)
+      << entries.failure();
 }
 
 }  // namespace
