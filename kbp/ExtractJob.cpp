@@ -126,6 +126,8 @@ class PathFilter {
 class Job : public engine::ExtractFrontEnd {
  public:
   static constexpr size_t kWindow = 4096;
+  // Passes over the index for the folders' stamps, one a depth, deepest first (StampFolders).
+  static constexpr size_t kMaxStampPasses = 64;
 
   Job(OpenedArchive& archive, const ExtractSettings& settings, Console& console)
       : archive_(archive),
@@ -533,11 +535,17 @@ class Job : public engine::ExtractFrontEnd {
   // Deepest first, so that setting a folder's time or mode comes after everything inside it:
   // a pass over the index for each depth that has folders to stamp, in index order within it
   // (a later line of one folder stamps it last).
+  // Deepest first, a pass of the index for each depth, so that a folder is stamped after the
+  // folders in it. Past kMaxStampPasses depths (only a tree made to cost time has so many) the
+  // rest are stamped in one pass, in index order.
   void StampFolders() {
+    size_t passes = 0;
     for (auto depth = stampDepths_.rbegin(); depth != stampDepths_.rend(); ++depth) {
+      const bool last = ++passes == kMaxStampPasses;
       const bool read = ForEachDeferred(
           [&](const ListedEntry& entry, const std::vector<std::string>& components) {
-            if (!entry.linkTarget.empty() || components.size() != *depth) return;
+            if (!entry.linkTarget.empty()) return;
+            if (last ? components.size() > *depth : components.size() != *depth) return;
             const kbp::EntryExtras& extras = entry.extras;
             int error = 0;
             posix::Fd folder = tree_.OpenFolder(components, components.size(), false, &error);
@@ -548,7 +556,7 @@ class Job : public engine::ExtractFrontEnd {
               console_.Warn(Named(entry) + ": its date or mode could not be set: " +
                             std::strerror(error));
           });
-      if (!read) return;
+      if (!read || last) return;
     }
   }
 

@@ -145,6 +145,35 @@ TEST(KbpRoundTrip, AFileThatGrowsWhileReadIsNamedAndStoredAsRead) {
   EXPECT_EQ(RunKbp({"t", s / "t.kbp"}).exitCode, 0);
 }
 
+// Folders' dates and modes come back at every depth, in a tree deeper than the passes kbp x
+// makes one a depth (past them the shallower folders are stamped in one pass).
+TEST(KbpRoundTrip, FoldersOfEveryDepthGetTheirDatesAndModes) {
+  Scratch s;
+  const int kDepth = 100;
+  std::string path = s / "in";
+  std::vector<std::string> folders;
+  for (int i = 0; i < kDepth; ++i) folders.push_back(path += "/d");
+  WriteFile(path + "/f.txt", "deep");
+  // Deepest first, so that making a folder does not change its parent's time afterwards.
+  for (int i = kDepth - 1; i >= 0; --i) {
+    const struct timespec times[2] = {{1000000000 + i, 0}, {1000000000 + i, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folders[i].c_str(), times, 0), 0);
+    ASSERT_EQ(::chmod(folders[i].c_str(), i % 2 ? 0750 : 0705), 0);
+  }
+  ASSERT_EQ(RunKbp({"a", "-q", s / "t.kbp", s / "in"}).exitCode, 0);
+  KbpResult r = RunKbp({"x", s / "t.kbp", "-C", s / "out"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string out = s / "out/in";
+  for (int i = 0; i < kDepth; ++i) {
+    out += "/d";
+    struct stat st;
+    ASSERT_EQ(::stat(out.c_str(), &st), 0) << i;
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000 + i) << i;
+    EXPECT_EQ(st.st_mode & 07777, i % 2 ? 0750u : 0705u) << i;
+  }
+  EXPECT_EQ(ReadFile(out + "/f.txt"), "deep");
+}
+
 // A file past 4 GiB (made sparse) goes through create, list and extract with its full size.
 // Slow under the sanitizers: ctest runs it with the optimised program (kbp.large_file).
 TEST(KbpLargeFile, AFilePast4GiBRoundTrips) {
