@@ -34,8 +34,10 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-pid_t Spawn(std::vector<std::string> all, const std::string& cwd, const std::string& outPath,
-            const std::string& errPath) {
+}  // namespace
+
+pid_t SpawnProgram(std::vector<std::string> all, const std::string& cwd, const std::string& outPath,
+                   const std::string& errPath, int outFd, int closeFd) {
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -43,10 +45,14 @@ pid_t Spawn(std::vector<std::string> all, const std::string& cwd, const std::str
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  if (outFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
+  if (closeFd >= 0) posix_spawn_file_actions_addclose(&actions, closeFd);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
   int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
@@ -54,6 +60,8 @@ pid_t Spawn(std::vector<std::string> all, const std::string& cwd, const std::str
   if (rc != 0) throw std::runtime_error("cannot start " + all[0]);
   return pid;
 }
+
+namespace {
 
 int WaitFor(pid_t pid) {
   int status = 0;
@@ -98,7 +106,7 @@ RunningKbp::RunningKbp(const std::vector<std::string>& args, const std::string& 
 RunningKbp::RunningKbp(const std::vector<std::string>& argv, const std::string& cwd, AnyProgram) {
   outPath_ = TempName(".out");
   errPath_ = TempName(".err");
-  pid_ = Spawn(argv, cwd, outPath_, errPath_);
+  pid_ = SpawnProgram(argv, cwd, outPath_, errPath_);
 }
 
 RunningKbp::~RunningKbp() {

@@ -14,6 +14,13 @@ namespace kbptest {
 // The program under test: $KBP_PROGRAM, or the one built beside the tests.
 std::string KbpProgram();
 
+// Starts `all` (the program, then its arguments) in `cwd` with standard input /dev/null, standard
+// output into `outPath` (or onto the descriptor `outFd` when it is one, `closeFd` closed in the
+// child) and standard error into `errPath`; throws when it cannot be started.
+pid_t SpawnProgram(std::vector<std::string> all, const std::string& cwd,
+                   const std::string& outPath, const std::string& errPath, int outFd = -1,
+                   int closeFd = -1);
+
 struct KbpResult {
   int exitCode = -1;  // the exit status; 128 + n when ended by signal n
   std::string out, err;

@@ -1,16 +1,12 @@
 // "-" as the archive (written to a pipe, read from a pipe or a redirected file), and what
 // `kbp x -O` and `kbp a -` do when standard output is a terminal.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "ArchiveBuilder.h"
 #include "KbpTestSupport.h"
-
-extern char** environ;
 
 namespace kbptest {
 namespace {
@@ -86,31 +82,16 @@ KbpResult RunOnTerminal(const std::vector<std::string>& args, const std::string&
   const std::string errPath = cwd + "/terminal.err";
   std::vector<std::string> all{KbpProgram()};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, slave, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addclose(&actions, master);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnProgram(all, cwd, "", errPath, slave, master);
   ::close(slave);
   KbpResult r;
-  if (rc == 0) {
-    // Read until the program has gone and the terminal has nothing more (EIO once closed).
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(master, buffer, sizeof buffer)) > 0) r.out.append(buffer, size_t(got));
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  // Read until the program has gone and the terminal has nothing more (EIO once closed).
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(master, buffer, sizeof buffer)) > 0) r.out.append(buffer, size_t(got));
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ::close(master);
   r.err = ReadFile(errPath).value_or("");
   return r;
