@@ -2,6 +2,9 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "ByteBuffer.h"
 #include "Format.h"
 
@@ -18,6 +21,42 @@ bool MemoryBudget::TryTake(int64_t bytes) {
 MemoryBudget& ProcessWholeEntryBudget() {
   static MemoryBudget budget(kWholeEntryBudget);
   return budget;
+}
+
+bool WholeEntryBuffers::Hold(MemoryBudget& budget, size_t stored, size_t size) {
+  if (budget_ && budget_ != &budget) Release();
+  auto wanted = [&] {
+    return static_cast<int64_t>(std::max(block.capacity(), stored)) +
+           static_cast<int64_t>(std::max(out.capacity(), size));
+  };
+  if (wanted() > held_ && !budget.TryTake(wanted() - held_)) {
+    // No room to grow: what is kept goes back, and the entry asks for its own size alone.
+    Release();
+    if (!budget.TryTake(wanted())) return false;
+  }
+  budget_ = &budget;
+  held_ = wanted();
+  // Grown by a fresh buffer: the bytes of the earlier entry need not be copied.
+  for (auto [buffer, n] : {std::pair<ByteBuffer*, size_t>{&block, stored}, {&out, size}}) {
+    if (buffer->capacity() < n) buffer->Release();
+    if (!buffer->Reserve(n) || !buffer->Resize(n)) {
+      Release();
+      return false;
+    }
+  }
+  return true;
+}
+
+void WholeEntryBuffers::Trim() {
+  if (held_ > kKeptWholeBuffers) Release();
+}
+
+void WholeEntryBuffers::Release() {
+  block.Release();
+  out.Release();
+  if (budget_) budget_->Give(held_);
+  budget_ = nullptr;
+  held_ = 0;
 }
 
 WholeInflater::~WholeInflater() {
@@ -41,23 +80,20 @@ namespace {
 
 bool StopRequested(CodecObserver* observer) { return observer && observer->StopRequested(); }
 
-Error InflateWhole(WholeInflater& whole, ByteSource& src, const IndexLocation& where,
-                   const IndexEntry& entry, ByteSink& sink, CodecObserver* observer,
-                   bool* sizeDisagrees) {
+Error InflateWhole(WholeInflater& whole, WholeEntryBuffers& buffers, ByteSource& src,
+                   const IndexLocation& where, const IndexEntry& entry, ByteSink& sink,
+                   CodecObserver* observer, bool* sizeDisagrees) {
   if (StopRequested(observer)) return Error::Cancelled;
   int64_t pos = 0;
   if (Error e = LocateEntryBlock(where, entry.offset, entry.stored, &pos); e != Error::None)
     return e;
   if (entry.stored == 0) return Error::Truncated;
-  ByteBuffer block, out;
-  if (!block.Resize(static_cast<size_t>(entry.stored)) ||
-      !out.Resize(static_cast<size_t>(entry.size)))
-    return Error::NoMemory;
+  ByteBuffer& block = buffers.block;
+  ByteBuffer& out = buffers.out;
   if (!src.ReadAt(pos, block.data(), block.size())) return Error::Io;
   if (Error e = whole.Inflate(block.data(), block.size(), out.data(), out.size(), sizeDisagrees);
       e != Error::None)
     return e;
-  block.Release();
   if (observer) observer->Progress(entry.stored);
   for (size_t done = 0; done < out.size();) {
     if (StopRequested(observer)) return Error::Cancelled;
@@ -91,15 +127,16 @@ Error InflateEntryTo(EntryInflaters& inflaters, ByteSource& src, const IndexLoca
   if (sizeDisagrees) *sizeDisagrees = false;
   const bool fits = entry.size >= 0 && entry.stored >= 0 && entry.size <= kWholeEntryBound &&
                     entry.stored <= kWholeEntryBound;
-  const int64_t need = fits ? entry.size + entry.stored : 0;
-  if (!fits || !budget.TryTake(need)) {
+  if (!fits || !inflaters.buffers.Hold(budget, static_cast<size_t>(entry.stored),
+                                       static_cast<size_t>(entry.size))) {
     if (sizeDisagrees)
       return InflateStreamingTellingSize(inflaters.streaming, src, where, entry, sink, observer,
                                          sizeDisagrees);
     return InflateEntryTo(inflaters.streaming, src, where, entry, sink, observer);
   }
-  Error e = InflateWhole(inflaters.whole, src, where, entry, sink, observer, sizeDisagrees);
-  budget.Give(need);
+  Error e = InflateWhole(inflaters.whole, inflaters.buffers, src, where, entry, sink, observer,
+                         sizeDisagrees);
+  inflaters.buffers.Trim();
   return e;
 }
 

@@ -56,10 +56,41 @@ class WholeInflater {
   libdeflate_decompressor* d_ = nullptr;
 };
 
-// A worker's two inflaters, kept from one entry to the next.
+// What kWholeEntryBuffers keeps between entries at most: enough for the many entries of a few
+// MB, a fifth of the budget, so that a worker that met one large entry leaves room to the others.
+constexpr int64_t kKeptWholeBuffers = int64_t(8) << 20;
+
+// One worker's block and output buffers for entries inflated in one call, kept from one entry to
+// the next (a buffer made anew for every entry costs a page fault on every page it is written)
+// and counted against the budget as long as they are kept.
+class WholeEntryBuffers {
+ public:
+  WholeEntryBuffers() = default;
+  ~WholeEntryBuffers() { Release(); }
+  WholeEntryBuffers(const WholeEntryBuffers&) = delete;
+  WholeEntryBuffers& operator=(const WholeEntryBuffers&) = delete;
+
+  // Gives `block` room for `stored` bytes and `out` for `size` bytes (their sizes set to those),
+  // what they grow by taken from `budget`; false, with nothing kept, when the budget has no room
+  // for them or memory is exhausted.
+  bool Hold(MemoryBudget& budget, size_t stored, size_t size);
+  // After an entry: lets go of buffers larger than kKeptWholeBuffers.
+  void Trim();
+  // Frees both buffers and gives their room back to the budget.
+  void Release();
+
+  ByteBuffer block, out;
+
+ private:
+  MemoryBudget* budget_ = nullptr;
+  int64_t held_ = 0;  // block's and out's capacity, taken from *budget_
+};
+
+// A worker's two inflaters and its whole-entry buffers, kept from one entry to the next.
 struct EntryInflaters {
   EntryInflater streaming;
   WholeInflater whole;
+  WholeEntryBuffers buffers;
 };
 
 // InflateEntryTo (IndexReader.h) the fast way when the entry fits kWholeEntryBound and the
