@@ -117,35 +117,42 @@ ExtensionState ExtensionTable::ReadContent(const uint8_t* content, size_t size,
     at += length;
 
     EntryExtras scratch;  // takes the records of lines that do not exist, checked all the same
-    EntryExtras& extras = line < lineCount ? table[line] : scratch;
-    const Span text(reinterpret_cast<const char*>(payload), length);
-    switch (kind) {
-      case kExtensionTime:
-        if (length != 8) return Fail();
-        extras.hasTime = true;
-        extras.time = GetLE64(payload);
-        break;
-      case kExtensionAttributes:
-        if (length != 4 && length != 8) return Fail();
-        extras.hasAttributes = true;
-        extras.attributes = GetLE32(payload) & kKeptAttributes;
-        extras.hasMode = length == 8;
-        extras.mode = length == 8 ? GetLE32(payload + 4) & kKeptModeBits : 0;
-        break;
-      case kExtensionRealName:
-        if (length == 0) return Fail();
-        extras.realName = text;
-        break;
-      case kExtensionLinkTarget:
-        if (length == 0) return Fail();
-        extras.linkTarget = text;
-        break;
-      default:
-        break;  // a kind of a later writer
-    }
+    if (!RecordLengthFits(kind, length)) return Fail();
+    ReadRecord(kind, payload, length, line < lineCount ? &table[line] : &scratch);
   }
   if (at != size) return Fail();
   return ExtensionState::Present;
+}
+
+bool RecordLengthFits(uint8_t kind, uint32_t length) {
+  switch (kind) {
+    case kExtensionTime: return length == 8;
+    case kExtensionAttributes: return length == 4 || length == 8;
+    case kExtensionRealName:
+    case kExtensionLinkTarget: return length >= 1 && length <= kMaxExtensionPayload;
+    case kExtensionPieces: return length >= 8 && length % 4 == 0 && length <= kMaxExtensionPayload;
+    default: return true;  // a kind of a later writer
+  }
+}
+
+void ReadRecord(uint8_t kind, const uint8_t* payload, uint32_t length, EntryExtras* extras) {
+  const Span bytes(reinterpret_cast<const char*>(payload), length);
+  switch (kind) {
+    case kExtensionTime:
+      extras->hasTime = true;
+      extras->time = GetLE64(payload);
+      break;
+    case kExtensionAttributes:
+      extras->hasAttributes = true;
+      extras->attributes = GetLE32(payload) & kKeptAttributes;
+      extras->hasMode = length == 8;
+      extras->mode = length == 8 ? GetLE32(payload + 4) & kKeptModeBits : 0;
+      break;
+    case kExtensionRealName: extras->realName = bytes; break;
+    case kExtensionLinkTarget: extras->linkTarget = bytes; break;
+    case kExtensionPieces: extras->pieces = bytes; break;
+    default: break;
+  }
 }
 
 const EntryExtras* ExtensionTable::For(size_t line) const {

@@ -43,7 +43,15 @@ struct EntryExtras {
   uint32_t mode = 0;        // within kKeptModeBits
   Span realName;            // UTF-8, '/' between names; empty when none
   Span linkTarget;          // UTF-8 bytes as the link held them; empty when none
+  Span pieces;              // the piece map's payload (PieceMap.h); empty when none
 };
+
+// Whether a record of `kind` may have a payload of `length` bytes; any length for a kind this
+// reader does not know. A block with a record that may not is damaged.
+bool RecordLengthFits(uint8_t kind, uint32_t length);
+// Puts a record whose length fits into `extras`: numbers read from `payload`, texts and the
+// piece map as spans of it. A kind this reader does not know changes nothing.
+void ReadRecord(uint8_t kind, const uint8_t* payload, uint32_t length, EntryExtras* extras);
 
 class ExtensionWriter {
  public:
@@ -53,6 +61,8 @@ class ExtensionWriter {
   void AddAttributes(uint32_t line, uint32_t attributes, uint32_t mode);
   void AddRealName(uint32_t line, const char* utf8, size_t size);
   void AddLinkTarget(uint32_t line, const char* bytes, size_t size);
+  // The piece map's payload (PieceMap.h), when it is no longer than kMaxExtensionPayload.
+  void AddPieces(uint32_t line, const uint8_t* payload, size_t size);
   // Any record at all, for tests that write what no writer of ours writes.
   void AddRecord(uint32_t line, uint8_t kind, const void* payload, size_t size);
 

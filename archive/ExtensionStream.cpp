@@ -45,39 +45,21 @@ bool ExtensionStream::NextHeader(Header* h) {
 
 bool ExtensionStream::Apply(const Header& h, EntryExtras* extras, bool keep) {
   const uint32_t n = h.length;
-  bool text = h.kind == kExtensionRealName || h.kind == kExtensionLinkTarget;
+  if (!RecordLengthFits(h.kind, n)) return Fail(Error::Damaged);
+  ByteBuffer* into = &scratch_;
   switch (h.kind) {
     case kExtensionTime:
-      if (n != 8) return Fail(Error::Damaged);
-      break;
-    case kExtensionAttributes:
-      if (n != 4 && n != 8) return Fail(Error::Damaged);
-      break;
-    case kExtensionRealName:
-    case kExtensionLinkTarget:
-      if (n == 0 || n > kMaxExtensionPayload) return Fail(Error::Damaged);
-      break;
+    case kExtensionAttributes: break;
+    case kExtensionRealName: into = keep ? &realName_ : &scratch_; break;
+    case kExtensionLinkTarget: into = keep ? &linkTarget_ : &scratch_; break;
+    case kExtensionPieces: into = keep ? &pieces_ : &scratch_; break;
     default:  // a kind of a later writer: skipped, in pieces
       if (Error e = reader_.Read(nullptr, n); e != Error::None) return Fail(e);
       return true;
   }
-  ByteBuffer& into = !keep ? scratch_ : h.kind == kExtensionRealName ? realName_
-                                       : h.kind == kExtensionLinkTarget ? linkTarget_ : scratch_;
-  if (!into.Resize(n)) return Fail(Error::NoMemory);
-  if (Error e = reader_.Read(into.data(), n); e != Error::None) return Fail(e);
-  const uint8_t* p = into.data();
-  if (h.kind == kExtensionTime) {
-    extras->hasTime = true;
-    extras->time = GetLE64(p);
-  } else if (h.kind == kExtensionAttributes) {
-    extras->hasAttributes = true;
-    extras->attributes = GetLE32(p) & kKeptAttributes;
-    extras->hasMode = n == 8;
-    extras->mode = n == 8 ? GetLE32(p + 4) & kKeptModeBits : 0;
-  } else if (text) {
-    (h.kind == kExtensionRealName ? extras->realName : extras->linkTarget) =
-        Span(reinterpret_cast<const char*>(p), n);
-  }
+  if (!into->Resize(n)) return Fail(Error::NoMemory);
+  if (Error e = reader_.Read(into->data(), n); e != Error::None) return Fail(e);
+  ReadRecord(h.kind, into->data(), n, extras);
   return true;
 }
 

@@ -2,8 +2,8 @@
 // piece by piece and each line's records are read when that line is asked for, so a reader holds
 // one line's records whatever the size of the block. The writer writes the records in line
 // order; a block whose records go back to an earlier line cannot be read in step and counts as
-// damaged (dropped whole, as ExtensionTable drops a damaged block). So does a record whose
-// payload passes kMaxExtensionPayload, which no writer of ours comes near.
+// damaged (dropped whole, as ExtensionTable drops a damaged block). Each record is judged as
+// ExtensionTable judges it (ReadRecord).
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,6 @@
 #include "PullInflater.h"
 
 namespace kbp {
-
-// The longest payload a streamed reader takes: a real name of 32767 UTF-16 units in UTF-8 and
-// more, a link's target of the longest path a system takes.
-constexpr uint32_t kMaxExtensionPayload = 256 * 1024;
 
 class ExtensionStream {
  public:
@@ -55,7 +51,7 @@ class ExtensionStream {
   bool pending_ = false;  // `next_` was read and belongs to a later line
   Header next_;
   EntryExtras extras_;
-  ByteBuffer realName_, linkTarget_, scratch_;
+  ByteBuffer realName_, linkTarget_, pieces_, scratch_;
 };
 
 }  // namespace kbp

@@ -50,6 +50,10 @@ void ExtensionWriter::AddAttributes(uint32_t line, uint32_t attributes, uint32_t
   AddRecord(line, kExtensionAttributes, p, sizeof p);
 }
 
+void ExtensionWriter::AddPieces(uint32_t line, const uint8_t* payload, size_t size) {
+  if (size <= kMaxExtensionPayload) AddRecord(line, kExtensionPieces, payload, size);
+}
+
 void ExtensionWriter::AddRealName(uint32_t line, const char* utf8, size_t size) {
   AddRecord(line, kExtensionRealName, utf8, size);
 }

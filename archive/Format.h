@@ -63,7 +63,17 @@
 //   4 link target  P >= 1: the target of a symbolic link, its bytes as the link held them; the
 //                  line is a FILE line whose block holds the same bytes, so that a reader that
 //                  does not make links writes a small file naming the target.
-// A known kind with another length makes the block damaged.
+//   5 pieces       P = 8 + 4n: how the block of a file deflated in pieces is cut: the length L
+//                  of every piece of the file but the last (which is the rest), the number n
+//                  of pieces, then the length of each piece's deflate data in the block, in
+//                  order. The block is the two header bytes, the pieces' data laid end to end
+//                  (each piece but the last ends on a byte boundary without the final-block
+//                  bit), and the Adler-32 of the file; each piece inflates on its own. A reader
+//                  may inflate the pieces one by one with this map; one that does not match its
+//                  entry (n is not the file's size over L rounded up, or 2 + the lengths + 4 is
+//                  not the stored size) is not used, and the block is streamed as a whole.
+// A known kind with another length (or a payload over kMaxExtensionPayload) makes the block
+// damaged.
 #pragma once
 
 #include <cstddef>
@@ -129,7 +139,12 @@ enum ExtensionKind : uint8_t {
   kExtensionAttributes = 2,
   kExtensionRealName = 3,
   kExtensionLinkTarget = 4,
+  kExtensionPieces = 5,
 };
+// The longest payload of a known kind a reader takes: a real name of 32767 UTF-16 units in UTF-8
+// and more, a link's target of the longest path a system takes, the piece map of a file of
+// about 128 GB.
+constexpr uint32_t kMaxExtensionPayload = 256 * 1024;
 
 inline void PutLE64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -49,6 +49,7 @@ Error PieceJoiner::Append(const DeflatedPiece& piece) {
     return Error::OutOfRange;
   if (Error e = Write(piece.bytes.data(), piece.bytes.size()); e != Error::None) return e;
   adler_ = CombineAdler32(adler_, piece.adler, piece.inputSize);
+  map_.Add(piece.inputSize, piece.bytes.size());
   consumed_ += piece.inputSize;
   ++appended_;
   closed_ = piece.last;
@@ -57,8 +58,6 @@ Error PieceJoiner::Append(const DeflatedPiece& piece) {
 
 Error PieceJoiner::Finish() {
   if (!closed_) {
-    // A final fixed-code block holding only its end code: the bits 1, 01, 0000000, then padding.
-    static const uint8_t kEmptyFinalBlock[2] = {0x03, 0x00};
     if (Error e = Write(kEmptyFinalBlock, sizeof kEmptyFinalBlock); e != Error::None) return e;
     closed_ = true;
   }

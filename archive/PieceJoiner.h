@@ -14,8 +14,12 @@
 #include "ByteSink.h"
 #include "Error.h"
 #include "PieceDeflater.h"
+#include "PieceMap.h"
 
 namespace kbp {
+
+// A final fixed-code block holding only its end code: the bits 1, 01, 0000000, then padding.
+constexpr uint8_t kEmptyFinalBlock[2] = {0x03, 0x00};
 
 // The two header bytes of a zlib stream at level 9 with the default window.
 constexpr uint8_t kZlibHeaderLevel9[2] = {0x78, 0xDA};
@@ -51,6 +55,9 @@ class PieceJoiner {
   // written so far: after Finish, the block's true ratio to the file. 0 for no input.
   float Rate() const;
 
+  // The piece map of the pieces appended (the extension block's record 5), or empty.
+  const ByteBuffer& PieceMapPayload() const { return map_.Payload(); }
+
  private:
   Error Write(const void* data, size_t n);
 
@@ -61,6 +68,7 @@ class PieceJoiner {
   uint32_t adler_ = 1;    // of the input of the pieces appended
   int64_t consumed_ = 0;
   int64_t produced_ = 0;
+  PieceMapWriter map_;
 };
 
 }  // namespace kbp

@@ -3,10 +3,13 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ByteBuffer.h"
 #include "Format.h"
+#include "PieceJoiner.h"
+#include "PieceMap.h"
 
 namespace kbp {
 
@@ -76,9 +79,31 @@ Error WholeInflater::Inflate(const uint8_t* block, size_t stored, uint8_t* out, 
   return r == LIBDEFLATE_SUCCESS ? Error::None : Error::Damaged;
 }
 
+Error WholeInflater::InflateRaw(const uint8_t* data, size_t stored, uint8_t* out, size_t size) {
+  if (!d_) d_ = libdeflate_alloc_decompressor();
+  if (!d_) return Error::NoMemory;
+  uint8_t none = 0;
+  size_t used = 0;
+  // With no output count asked back, anything but exactly `size` bytes is a failure.
+  libdeflate_result r = libdeflate_deflate_decompress_ex(d_, data, stored, size ? out : &none,
+                                                         size, &used, nullptr);
+  return r == LIBDEFLATE_SUCCESS && used == stored ? Error::None : Error::Damaged;
+}
+
 namespace {
 
 bool StopRequested(CodecObserver* observer) { return observer && observer->StopRequested(); }
+
+// Hands `out` to the sink in kChunkSize pieces, the observer asked before each.
+Error HandOn(const ByteBuffer& out, ByteSink& sink, CodecObserver* observer) {
+  for (size_t done = 0; done < out.size();) {
+    if (StopRequested(observer)) return Error::Cancelled;
+    const size_t n = out.size() - done < kChunkSize ? out.size() - done : kChunkSize;
+    if (!sink.Write(out.data() + done, n)) return Error::Io;
+    done += n;
+  }
+  return Error::None;
+}
 
 Error InflateWhole(WholeInflater& whole, WholeEntryBuffers& buffers, ByteSource& src,
                    const IndexLocation& where, const IndexEntry& entry, ByteSink& sink,
@@ -95,12 +120,47 @@ Error InflateWhole(WholeInflater& whole, WholeEntryBuffers& buffers, ByteSource&
       e != Error::None)
     return e;
   if (observer) observer->Progress(entry.stored);
-  for (size_t done = 0; done < out.size();) {
+  return HandOn(out, sink, observer);
+}
+
+// A pieced entry a piece at a time (`buffers` hold the largest piece's data and output).
+Error InflatePieces(WholeInflater& whole, WholeEntryBuffers& buffers, ByteSource& src,
+                    int64_t pos, const PieceMap& map, ByteSink& sink, CodecObserver* observer) {
+  uint8_t header[2];
+  if (StopRequested(observer)) return Error::Cancelled;
+  if (!src.ReadAt(pos, header, sizeof header)) return Error::Io;
+  // Deflate, a window of at most 32 KiB, no preset dictionary, the check bits right.
+  if ((header[0] & 0x0F) != 8 || (header[0] >> 4) > 7 || (header[1] & 0x20) ||
+      (header[0] * 256 + header[1]) % 31 != 0)
+    return Error::Damaged;
+  int64_t at = pos + 2;
+  uint32_t adler = 1;
+  for (uint32_t k = 0; k < map.Count(); ++k) {
     if (StopRequested(observer)) return Error::Cancelled;
-    const size_t n = out.size() - done < kChunkSize ? out.size() - done : kChunkSize;
-    if (!sink.Write(out.data() + done, n)) return Error::Io;
-    done += n;
+    const size_t stored = map.StoredLength(k);
+    const bool last = k + 1 == map.Count();
+    // A piece but the last ends without the final-block bit: an empty final block closes it.
+    const size_t closed = last ? stored : stored + sizeof kEmptyFinalBlock;
+    if (!buffers.block.Resize(closed) || !buffers.out.Resize(map.InputLength(k)))
+      return Error::NoMemory;
+    if (!src.ReadAt(at, buffers.block.data(), stored)) return Error::Io;
+    if (!last)
+      std::memcpy(buffers.block.data() + stored, kEmptyFinalBlock, sizeof kEmptyFinalBlock);
+    if (Error e = whole.InflateRaw(buffers.block.data(), closed, buffers.out.data(),
+                                   buffers.out.size());
+        e != Error::None)
+      return e;
+    adler = libdeflate_adler32(adler, buffers.out.data(), buffers.out.size());
+    at += static_cast<int64_t>(stored);
+    if (observer) observer->Progress(at - pos);
+    if (Error e = HandOn(buffers.out, sink, observer); e != Error::None) return e;
   }
+  uint8_t trailer[4];
+  if (!src.ReadAt(at, trailer, sizeof trailer)) return Error::Io;
+  const uint32_t expected = uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 |
+                            uint32_t(trailer[2]) << 8 | trailer[3];
+  if (adler != expected) return Error::Damaged;
+  if (observer) observer->Progress(at + 4 - pos);
   return Error::None;
 }
 
@@ -122,9 +182,19 @@ Error InflateStreamingTellingSize(EntryInflater& inflater, ByteSource& src,
 }  // namespace
 
 Error InflateEntryTo(EntryInflaters& inflaters, ByteSource& src, const IndexLocation& where,
-                     const IndexEntry& entry, ByteSink& sink, CodecObserver* observer,
-                     MemoryBudget& budget, bool* sizeDisagrees) {
+                     const IndexEntry& entry, Span pieces, ByteSink& sink,
+                     CodecObserver* observer, MemoryBudget& budget, bool* sizeDisagrees) {
   if (sizeDisagrees) *sizeDisagrees = false;
+  PieceMap map;
+  int64_t pos = 0;
+  if (!pieces.empty() && map.Read(pieces, entry.size, entry.stored) &&
+      LocateEntryBlock(where, entry.offset, entry.stored, &pos) == Error::None &&
+      inflaters.buffers.Hold(budget, map.LargestStored() + sizeof kEmptyFinalBlock,
+                             map.PieceLength())) {
+    Error e = InflatePieces(inflaters.whole, inflaters.buffers, src, pos, map, sink, observer);
+    inflaters.buffers.Trim();
+    return e;
+  }
   const bool fits = entry.size >= 0 && entry.stored >= 0 && entry.size <= kWholeEntryBound &&
                     entry.stored <= kWholeEntryBound;
   if (!fits || !inflaters.buffers.Hold(budget, static_cast<size_t>(entry.stored),

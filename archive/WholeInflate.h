@@ -51,6 +51,9 @@ class WholeInflater {
   // ends short of the size or goes on past it), NoMemory when the decompressor could not be made.
   Error Inflate(const uint8_t* block, size_t stored, uint8_t* out, size_t size,
                 bool* sizeDisagrees = nullptr);
+  // Inflates the raw deflate data of exactly `stored` bytes at `data`, ending with a final
+  // block, into exactly `size` bytes at `out`: Damaged otherwise.
+  Error InflateRaw(const uint8_t* data, size_t stored, uint8_t* out, size_t size);
 
  private:
   libdeflate_decompressor* d_ = nullptr;
@@ -99,8 +102,15 @@ struct EntryInflaters {
 // observer can stop the entry before it is read and before it is written. `sizeDisagrees`, when
 // asked, tells a Damaged entry whose stream is sound as far as it went but ends short of the
 // entry's size or goes on past it.
+//
+// A larger entry with a piece map (`pieces`, the extension block's record 5) that matches it is
+// inflated a piece at a time in the same way, each piece checked to end exactly where the map
+// says and the pieces' Adler-32 against the block's; a piece that does not makes the entry
+// Damaged, with what came before it already in the sink (as streaming hands on what it
+// inflated). Without a map, or with one that does not match, it streams.
 Error InflateEntryTo(EntryInflaters& inflaters, ByteSource& src, const IndexLocation& where,
-                     const IndexEntry& entry, ByteSink& sink, CodecObserver* observer = nullptr,
+                     const IndexEntry& entry, Span pieces, ByteSink& sink,
+                     CodecObserver* observer = nullptr,
                      MemoryBudget& budget = ProcessWholeEntryBudget(),
                      bool* sizeDisagrees = nullptr);
 

@@ -104,6 +104,8 @@ CompressRows::Deflated CompressRows::DeflatePieces(size_t index, std::unique_ptr
   result.error = joiner.Finish();
   result.ratio = joiner.Rate();
   result.stored = joiner.Produced();
+  const kbp::ByteBuffer& map = joiner.PieceMapPayload();
+  if (!result.pieceMap.Append(map.data(), map.size())) result.pieceMap.Release();
   return result;
 }
 

@@ -29,6 +29,7 @@ struct CompressRows::Row {
   int64_t stored = 0;
   float ratio = 0;
   bool changedWhileRead = false;
+  kbp::ByteBuffer pieceMap;      // a pieced file's map, for the extension block
   std::unique_ptr<Spill> spill;  // its output while it was not at the head
   bool direct = false;           // its worker took the token and appended as it went
   int64_t offset = 0;            // where its block starts
@@ -156,6 +157,7 @@ size_t CompressRows::WorkRow(size_t index, bool memoryToSpare, WorkerTools& tool
   row.stored = result.stored;
   row.ratio = result.ratio;
   row.changedWhileRead = result.changedWhileRead;
+  row.pieceMap = std::move(result.pieceMap);
   frontEnd_.RowProgress(index, total, total);
   return row.spill ? row.spill->MemoryBytes() : 0;
 }
@@ -290,6 +292,10 @@ bool CompressRows::CommitHeadRow(size_t index) {
     EntryRecords records;
     if (settings_.extensionBlock && frontEnd_.RowRecords(index, &records))
       AddEntryRecords(static_cast<uint32_t>(lines_), records, &extensions_);
+    if (settings_.extensionBlock && !row.pieceMap.empty())
+      extensions_.AddPieces(static_cast<uint32_t>(lines_), row.pieceMap.data(),
+                            row.pieceMap.size());
+    row.pieceMap.Release();
     ++lines_;
   }
   frontEnd_.RowCommitted(index, committed);

@@ -193,6 +193,7 @@ class CompressRows : public OrderedRun {
     // The block's bytes. Cancelled: 0 for a whole file (stopped before its one call); a pieced
     // file's stream so far (the header and the pieces appended).
     int64_t stored = 0;
+    kbp::ByteBuffer pieceMap;  // a pieced file's map (record 5 of the extension block)
   };
 
   void WorkerMain() override;

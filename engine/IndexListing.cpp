@@ -122,17 +122,23 @@ kbp::ExtensionState ReadLineExtras(kbp::ByteSource& source, const kbp::IndexLoca
   kbp::ExtensionTable table;
   const kbp::ExtensionState state = table.Read(source, where, lines);
   if (state != kbp::ExtensionState::Present) return state;
-  for (size_t i = 0; i < lines; ++i) {
-    const kbp::EntryExtras* extras = table.For(i);
-    if (!extras) continue;
-    LineExtras& line = (*out)[i];
-    line.extras = *extras;
-    line.realName.assign(extras->realName.data, extras->realName.size);
-    line.linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
-    line.extras.realName = kbp::Span();
-    line.extras.linkTarget = kbp::Span();
-  }
+  for (size_t i = 0; i < lines; ++i)
+    if (const kbp::EntryExtras* extras = table.For(i)) KeepLineExtras(extras, &(*out)[i]);
   return state;
+}
+
+void KeepLineExtras(const kbp::EntryExtras* extras, LineExtras* line) {
+  if (!extras) {
+    *line = LineExtras();
+    return;
+  }
+  line->extras = *extras;
+  line->realName.assign(extras->realName.data, extras->realName.size);
+  line->linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
+  line->pieces.assign(extras->pieces.data, extras->pieces.size);
+  line->extras.realName = kbp::Span();
+  line->extras.linkTarget = kbp::Span();
+  line->extras.pieces = kbp::Span();
 }
 
 }  // namespace engine

@@ -95,7 +95,10 @@ struct LineExtras {
   kbp::EntryExtras extras;  // its spans unused
   std::string realName;     // UTF-8, '/' between names; empty when none
   std::string linkTarget;   // empty when none
+  std::string pieces;       // a pieced file's piece map (kbp::PieceMap); empty when none
 };
+// What `extras` (null: nothing) holds, kept in `line`.
+void KeepLineExtras(const kbp::EntryExtras* extras, LineExtras* line);
 // Reads the extension block of the archive at `where` (`lines` index lines) into one LineExtras
 // per line (each empty where the block has nothing for it, all of them where it is absent or
 // damaged).

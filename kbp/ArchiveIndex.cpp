@@ -157,17 +157,7 @@ bool ArchiveEntries::Next(ListedEntry* entry) {
     extensionsLost_ = true;
     return false;
   }
-  if (extras) {
-    entry->extras = *extras;
-    entry->realName.assign(extras->realName.data, extras->realName.size);
-    entry->linkTarget.assign(extras->linkTarget.data, extras->linkTarget.size);
-    entry->extras.realName = kbp::Span();
-    entry->extras.linkTarget = kbp::Span();
-  } else {
-    entry->extras = kbp::EntryExtras();
-    entry->realName.clear();
-    entry->linkTarget.clear();
-  }
+  engine::KeepLineExtras(extras, entry);
   return true;
 }
 

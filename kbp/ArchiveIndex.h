@@ -26,11 +26,9 @@ namespace kbptool {
 
 // An entry as the index has it (engine/IndexListing.h), with what the extension block holds
 // for its line, where the archive has one.
-struct ListedEntry : engine::IndexedEntry {
-  kbp::EntryExtras extras;
-  std::string realName;    // UTF-8, '/' between names; empty when none
-  std::string linkTarget;  // a link stored as a link; empty when none
-};
+// An index line and what the extension block holds for it (a link stored as a link has its
+// linkTarget).
+struct ListedEntry : engine::IndexedEntry, engine::LineExtras {};
 
 struct OpenedArchive {
   std::string name;  // as the user gave it

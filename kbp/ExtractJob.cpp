@@ -431,8 +431,9 @@ class Job : public engine::ExtractFrontEnd {
     posix::FileSource source(archive_.fd.get());
     const kbp::IndexEntry located{entry.kind, kbp::Span(entry.path.data(), entry.path.size()),
                                   entry.offset, entry.size, entry.stored};
-    kbp::Error result = kbp::InflateEntryTo(inflaters, source, archive_.where, located, sink,
-                                            &observer, kbp::ProcessWholeEntryBudget(),
+    kbp::Error result = kbp::InflateEntryTo(inflaters, source, archive_.where, located,
+                                            kbp::Span(entry.pieces.data(), entry.pieces.size()),
+                                            sink, &observer, kbp::ProcessWholeEntryBudget(),
                                             &sizeDisagrees);
     if (result == kbp::Error::None && !sink.Finish()) result = kbp::Error::Io;
     switch (result) {

@@ -47,6 +47,7 @@ void ReadExtensions(kbp::ByteSource& src, ArchiveListing* listing) {
   for (size_t i = 0; i < lines.size(); ++i) {
     listing->lines[i].extras = lines[i].extras;
     listing->lines[i].realName = std::move(lines[i].realName);
+    listing->lines[i].pieces = std::move(lines[i].pieces);
   }
 }
 

@@ -22,6 +22,7 @@ struct ListedLine {
   std::string offsetText;  // the offset and stored size as the line gives them
   std::string storedText;
   std::string realName;     // from the extension block: UTF-8, '/' between names; or empty
+  std::string pieces;       // from the extension block: a pieced file's map; or empty
   kbp::EntryExtras extras;  // from the extension block (its spans unused)
 };
 

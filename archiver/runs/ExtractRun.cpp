@@ -199,7 +199,9 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflaters& inflater, ArchiveRead
   });
   kbp::IndexEntry entry{kbp::EntryKind::File, kbp::Span(e.caption.data(), e.caption.size()),
                         e.offset, e.size, e.stored};
-  kbp::Error error = kbp::InflateEntryTo(inflater, archive, settings_.where, entry, sink, &observer);
+  kbp::Error error = kbp::InflateEntryTo(inflater, archive, settings_.where, entry,
+                                         kbp::Span(e.pieces.data(), e.pieces.size()), sink,
+                                         &observer);
   if (error == kbp::Error::None) {
     // The time once the bytes are whole, before the file takes its name.
     if (e.extras.hasTime) row.writer->SetTime(e.extras.time);

@@ -52,6 +52,7 @@ struct ExtractEntry {
   // the time and attributes (its spans unused).
   std::string realName;
   kbp::EntryExtras extras;
+  std::string pieces;  // a pieced file's map, or empty
 };
 
 struct ExtractSettings {

@@ -48,6 +48,7 @@ void MainWindow::ShowListing() {
         row.entry.stored = line.stored;
         row.entry.realName = line.realName;
         row.entry.extras = line.extras;
+        row.entry.pieces = line.pieces;
         row.sizeText = line.folder ? "-" : FormatByteSize(static_cast<double>(line.size));
         item.subItems = {row.sizeText, "", "", line.offsetText, line.storedText};
       }

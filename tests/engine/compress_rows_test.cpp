@@ -13,6 +13,8 @@
 #include "archive/DecimalText.h"
 #include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
+#include "archive/PieceMap.h"
+#include "archive/WholeInflate.h"
 
 namespace enginetest {
 namespace {
@@ -166,6 +168,73 @@ TEST(CompressRows, TheExtensionBlockIsKeyedByIndexLinesNotRows) {
   EXPECT_EQ(std::string(table.For(2)->realName.data, table.For(2)->realName.size),
             "\xF0\x9F\x98\x80");
   EXPECT_TRUE(table.For(0)->realName.empty());
+}
+
+struct StringSink : kbp::ByteSink {
+  bool Write(const void* data, size_t n) override {
+    bytes.append(static_cast<const char*>(data), n);
+    return true;
+  }
+  std::string bytes;
+};
+
+// Each pieced file gets the map of its block, by which it inflates a piece at a time; the block
+// is the same with or without the extension block, on any number of workers.
+TEST(CompressRows, PiecedFilesGetTheMapOfTheirBlocks) {
+  const std::vector<TestRow> rows = MixedRows();
+  std::string first;
+  for (size_t workers : {1, 2, 4}) {
+    SCOPED_TRACE(workers);
+    RecordingFrontEnd frontEnd(rows);
+    CompressSettings settings = Settings(workers);
+    settings.extensionBlock = true;
+    Result r = Compress(frontEnd, settings);
+    ASSERT_EQ(r.ending.kind, CompressEnding::Finished);
+    if (first.empty()) first = r.archive;
+    EXPECT_TRUE(r.archive == first);
+    EXPECT_EQ(r.archive.compare(0, ExpectedArchive(rows, SmallPieces()).size(),
+                                ExpectedArchive(rows, SmallPieces())),
+              0);
+
+    kbp::MemorySource source(r.archive.data(), r.archive.size());
+    kbp::IndexLocation where;
+    ASSERT_EQ(kbp::LocateIndex(source, kbp::Layout::Plain, &where), kbp::Error::None);
+    kbp::ByteBuffer text;
+    ASSERT_EQ(kbp::ReadIndexText(source, where, &text), kbp::Error::None);
+    kbp::ExtensionTable table;
+    ASSERT_EQ(table.Read(source, where, kbp::CountIndexLines(text)),
+              kbp::ExtensionState::Present);
+    kbp::LineReader lines(text);
+    kbp::Span line;
+    size_t maps = 0;
+    kbp::EntryInflaters inflaters;
+    for (size_t i = 0; lines.Next(&line); ++i) {
+      kbp::IndexEntry entry;
+      ASSERT_EQ(kbp::ParseIndexLine(line, &entry), kbp::Error::None);
+      const kbp::EntryExtras* extras = table.For(i);
+      const kbp::Span pieces = extras ? extras->pieces : kbp::Span();
+      const bool pieced = kbp::PiecePlan(entry.size, SmallPieces()).Pieced();
+      EXPECT_EQ(!pieces.empty(), pieced) << i;
+      if (!pieced) continue;
+      ++maps;
+      kbp::PieceMap map;
+      ASSERT_TRUE(map.Read(pieces, entry.size, entry.stored)) << i;
+      EXPECT_EQ(map.Count(), kbp::PiecePlan(entry.size, SmallPieces()).Count());
+      StringSink sink;
+      ASSERT_EQ(kbp::InflateEntryTo(inflaters, source, where, entry, pieces, sink),
+                kbp::Error::None);
+      const std::string path(entry.path.data, entry.path.size);
+      for (const TestRow& row : rows)
+        if (row.caption == path) EXPECT_TRUE(sink.bytes == row.bytes) << path;
+    }
+    size_t piecedRows = 0;
+    for (const TestRow& row : rows)
+      if (!row.folder && !row.missing &&
+          kbp::PiecePlan(int64_t(row.bytes.size()), SmallPieces()).Pieced())
+        ++piecedRows;
+    EXPECT_GE(piecedRows, 2u);
+    EXPECT_EQ(maps, piecedRows);
+  }
 }
 
 TEST(CompressRows, ALargeFileIsDeflatedByEveryWorker) {

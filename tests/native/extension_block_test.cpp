@@ -81,6 +81,9 @@ ExtensionWriter AllKinds() {
   w.AddAttributes(1, kAttributeReadOnly | kAttributeArchive, 0755);
   w.AddRealName(1, name.data(), name.size());
   w.AddRecord(1, 200, "later", 5);  // a kind of a later writer
+  const std::string pieces = kbptest::Le32(1 << 20) + kbptest::Le32(2) + kbptest::Le32(1000) +
+                             kbptest::Le32(7);
+  w.AddPieces(1, reinterpret_cast<const uint8_t*>(pieces.data()), pieces.size());
   w.AddLinkTarget(2, "target/file", 11);
   w.AddTime(10000, 1);  // a line the index does not have
   return w;
@@ -108,6 +111,8 @@ TEST(ExtensionBlock, RoundTripsEveryKind) {
   EXPECT_EQ(file->mode, 0755u);
   EXPECT_EQ(Text(file->realName), "\xF0\x9F\x98\x80/\xF0\x9F\x98\x80.txt");
   EXPECT_TRUE(file->linkTarget.empty());
+  EXPECT_EQ(Text(file->pieces), kbptest::Le32(1 << 20) + kbptest::Le32(2) + kbptest::Le32(1000) +
+                                    kbptest::Le32(7));
 
   const EntryExtras* link = table.For(2);
   ASSERT_NE(link, nullptr);
@@ -136,6 +141,7 @@ TEST(ExtensionBlock, RoundTripsEveryKind) {
     EXPECT_EQ(streamed->mode, held->mode);
     EXPECT_EQ(Text(streamed->realName), Text(held->realName));
     EXPECT_EQ(Text(streamed->linkTarget), Text(held->linkTarget));
+    EXPECT_EQ(Text(streamed->pieces), Text(held->pieces));
   }
 }
 
@@ -202,6 +208,15 @@ TEST(ExtensionBlock, HostileBlocksAreDroppedWhole) {
       {"attributes of 5 bytes", Sound(kbptest::Le32(1) + Record(0, kExtensionAttributes,
                                                                   "12345"))},
       {"empty real name", Sound(kbptest::Le32(1) + Record(0, kExtensionRealName, ""))},
+      {"real name past the longest payload",
+       Sound(kbptest::Le32(1) +
+             Record(0, kExtensionRealName, std::string(kMaxExtensionPayload + 1, 'n')))},
+      {"piece map of 4 bytes", Sound(kbptest::Le32(1) + Record(0, kExtensionPieces, "1234"))},
+      {"piece map of 10 bytes",
+       Sound(kbptest::Le32(1) + Record(0, kExtensionPieces, "1234567890"))},
+      {"piece map past the longest payload",
+       Sound(kbptest::Le32(1) +
+             Record(0, kExtensionPieces, std::string(kMaxExtensionPayload + 4, 0)))},
       {"bytes after the last record", Sound(good + "x")},
       {"no count", Sound("ab")},
       // Inflates to 96 MiB from a few bytes: past the bound of an archive this small (64 MiB and
@@ -228,8 +243,8 @@ TEST(ExtensionBlock, HostileBlocksAreDroppedWhole) {
   EXPECT_EQ(table.For(0)->time, 5u);
 }
 
-// What only a reader in step with the lines refuses: records that go back to an earlier line,
-// and a payload past kMaxExtensionPayload. Records of one line and lines skipped are read.
+// What only a reader in step with the lines refuses: records that go back to an earlier line.
+// Records of one line and lines skipped are read.
 TEST(ExtensionBlock, StreamedReaderTakesRecordsInLineOrderOnly) {
   const std::string inOrder =
       kbptest::Le32(4) + Record(0, kExtensionTime, kbptest::Le64(1)) +
@@ -254,14 +269,10 @@ TEST(ExtensionBlock, StreamedReaderTakesRecordsInLineOrderOnly) {
 
   const std::string backwards = kbptest::Le32(2) + Record(1, kExtensionTime, kbptest::Le64(1)) +
                                 Record(0, kExtensionTime, kbptest::Le64(2));
-  const std::string longName =
-      kbptest::Le32(1) + Record(0, kExtensionRealName, std::string(kMaxExtensionPayload + 1, 'n'));
-  for (const std::string& content : {backwards, longName}) {
-    const std::string archive = ThreeEntries().Build(Sound(content));
-    ExtensionTable table;
-    EXPECT_EQ(ReadBlock(archive, &table), ExtensionState::Present);  // the held reader takes it
-    EXPECT_EQ(CheckStream(archive), ExtensionState::Damaged);
-  }
+  const std::string archiveBackwards = ThreeEntries().Build(Sound(backwards));
+  ExtensionTable table;
+  EXPECT_EQ(ReadBlock(archiveBackwards, &table), ExtensionState::Present);  // the held reader
+  EXPECT_EQ(CheckStream(archiveBackwards), ExtensionState::Damaged);
 }
 
 TEST(ExtensionBlock, FooterInFrontOfTheArchiveIsNotLookedAt) {
