@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/entries/ArchiveListing.h"
 #include "archiver/entries/FindAllFiles.h"
 #include "MixedData.h"
 #include "win32/Text.h"
@@ -166,8 +167,8 @@ RunResult Compress(std::vector<archiver::CompressEntry> rows, const std::wstring
   return r;
 }
 
-// Lists the archive as the form does (the index within its bound, every line through the one
-// verdict) and extracts it into `folder` (a full path ending in '\').
+// Lists the archive as the form does (archiver::ListArchive: the index, the extension block) and
+// extracts it into `folder` (a full path ending in '\').
 RunResult Extract(const std::wstring& archivePath, const std::wstring& folder, size_t workers) {
   double start = Seconds();
   double cpuStart = ProcessCpuSeconds();
@@ -175,24 +176,18 @@ RunResult Extract(const std::wstring& archivePath, const std::wstring& folder, s
   archiver::ExtractSettings settings;
   std::vector<archiver::ExtractEntry> entries;
   {
-    win::File archive = win::File::OpenRead(archivePath.c_str());
-    win::FileSource src(archive);
-    kbp::ByteBuffer text;
-    if (kbp::LocateIndex(src, kbp::Layout::Plain, &settings.where) != kbp::Error::None ||
-        kbp::ReadIndexText(src, settings.where, &text) != kbp::Error::None) {
-      r.boxes.push_back("cannot read the index");
+    const archiver::ArchiveListing listing = archiver::ListArchive(archivePath);
+    if (!listing.refusal.empty()) {
+      r.boxes.push_back("a line is refused");
       return r;
     }
-    kbp::LineReader lines(text);
-    kbp::Span line;
-    while (lines.Next(&line)) {
-      kbp::IndexEntry e;
-      if (kbp::ParseIndexLine(line, &e) != kbp::Error::None) {
-        r.boxes.push_back("a line is refused");
-        return r;
-      }
-      entries.push_back({std::string(e.path.data, e.path.size),
-                         e.kind == kbp::EntryKind::Folder, e.offset, e.size, e.stored});
+    settings.where = listing.where;
+    for (const archiver::ListedLine& line : listing.lines) {
+      archiver::ExtractEntry e{line.caption, line.folder, line.offset, line.size, line.stored};
+      e.realName = line.realName;
+      e.extras = line.extras;
+      e.pieces = line.pieces;
+      entries.push_back(std::move(e));
     }
   }
   settings.archivePath = archivePath;
