@@ -312,8 +312,9 @@ TEST_F(KbpWine, KbpAndTheArchiverStoreAFolderAlike) {
 }
 
 // Every level of `kbp a` writes blocks that the stub (which inflates through zlib, piece by
-// piece) and the archiver's /d (libdeflate in one call for what fits) both extract: a file in
-// pieces and the small files of the sample tree.
+// piece) and the archiver's /d (libdeflate in one call for what fits, and a piece at a time by
+// the piece map for the file in pieces) both extract: a file in pieces and the small files of
+// the sample tree.
 TEST_F(KbpWine, TheStubAndTheArchiverExtractEveryLevelOfKbpA) {
   Scratch s;
   MakeSampleTree(s / "src/tree");
