@@ -182,13 +182,8 @@ RunResult Extract(const std::wstring& archivePath, const std::wstring& folder, s
       return r;
     }
     settings.where = listing.where;
-    for (const archiver::ListedLine& line : listing.lines) {
-      archiver::ExtractEntry e{line.caption, line.folder, line.offset, line.size, line.stored};
-      e.realName = line.realName;
-      e.extras = line.extras;
-      e.pieces = line.pieces;
-      entries.push_back(std::move(e));
-    }
+    for (const archiver::ListedLine& line : listing.lines)
+      entries.push_back(archiver::ExtractEntryOf(line));
   }
   settings.archivePath = archivePath;
   settings.extractFolder = folder;

@@ -48,6 +48,19 @@ bool WrittenPath(const ExtractEntry& e, std::wstring* path) {
 
 }  // namespace
 
+ExtractEntry ExtractEntryOf(const ListedLine& line) {
+  ExtractEntry e;
+  e.caption = line.caption;
+  e.folder = line.folder;
+  e.offset = line.offset;
+  e.size = line.size;
+  e.stored = line.stored;
+  e.realName = line.realName;
+  e.extras = line.extras;
+  e.pieces = line.pieces;
+  return e;
+}
+
 struct ExtractRun::Row {
   Row(ExtractEntry e, size_t i) : entry(std::move(e)), index(i) {}
   ExtractEntry entry;

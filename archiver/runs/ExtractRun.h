@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/entries/ArchiveListing.h"
 #include "archiver/runs/Run.h"
 #include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
@@ -54,6 +55,8 @@ struct ExtractEntry {
   kbp::EntryExtras extras;
   std::string pieces;  // a pieced file's map, or empty
 };
+// The entry of a listed line that was accepted (ListedLine::sound).
+ExtractEntry ExtractEntryOf(const ListedLine& line);
 
 struct ExtractSettings {
   std::wstring archivePath;

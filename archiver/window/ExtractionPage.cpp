@@ -41,14 +41,7 @@ void MainWindow::ShowListing() {
       item.caption = row.caption;
       if (line.sound) {
         row.listed = true;
-        row.entry.caption = row.caption;
-        row.entry.folder = line.folder;
-        row.entry.offset = line.offset;
-        row.entry.size = line.size;
-        row.entry.stored = line.stored;
-        row.entry.realName = line.realName;
-        row.entry.extras = line.extras;
-        row.entry.pieces = line.pieces;
+        row.entry = ExtractEntryOf(line);
         row.sizeText = line.folder ? "-" : FormatByteSize(static_cast<double>(line.size));
         item.subItems = {row.sizeText, "", "", line.offsetText, line.storedText};
       }
