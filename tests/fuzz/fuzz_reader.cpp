@@ -4,7 +4,8 @@
 // ParseIndexLine, every path checked (in bytes, and in UTF-16 as the programs check it after
 // decoding; here the bytes are widened one to one, which also brings the superscript digits
 // U+00B2, U+00B3 and U+00B9 in), the extension block found and its records read, and every
-// file entry inflated to exactly its index size.
+// file entry inflated to exactly its index size as the programs' workers inflate it (in one call
+// where it fits, a piece at a time by its piece map, or streamed).
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,7 @@
 #include "archive/EntryPath.h"
 #include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
+#include "archive/WholeInflate.h"
 
 using namespace kbp;
 
@@ -57,17 +59,19 @@ void ReadAll(const uint8_t* data, size_t size, Layout layout) {
       CheckPath(extras->linkTarget);
     }
   }
-  EntryInflater inflater;
+  EntryInflaters inflaters;
   CountingSink sink;
   LineReader lines(text);
   Span line;
-  while (lines.Next(&line)) {
+  for (size_t i = 0; lines.Next(&line); ++i) {
     IndexEntry entry;
     // Both programs refuse the archive at the first line without a verdict.
     if (ParseIndexLine(line, &entry) != Error::None) return;
     CheckPath(entry.path);
+    const EntryExtras* extras = extensions.For(i);
     if (entry.kind == EntryKind::File &&
-        InflateEntryTo(inflater, src, where, entry, sink) == Error::Io)
+        InflateEntryTo(inflaters, src, where, entry, extras ? extras->pieces : Span(), sink) ==
+            Error::Io)
       return;  // the budget is spent
   }
 }

@@ -7,11 +7,23 @@
 
 #include "ArchiveBuilder.h"
 #include "IndexLineTable.h"
+#include "archive/ByteSink.h"
 #include "archive/ExtensionBlock.h"
+#include "archive/PieceDeflater.h"
+#include "archive/PieceJoiner.h"
+#include "archive/PiecePlan.h"
 
 using namespace kbptest;
 
 namespace {
+
+struct StringSink : kbp::ByteSink {
+  bool Write(const void* data, size_t n) override {
+    bytes.append(static_cast<const char*>(data), n);
+    return true;
+  }
+  std::string bytes;
+};
 
 struct Seed {
   std::string name;
@@ -129,6 +141,33 @@ std::vector<Seed> Seeds() {
   seeds.push_back({"plain_extension_block.kbp", extended.Build(ExtensionBlockOf(extensions))});
   seeds.push_back({"sfx_extension_block.bin",
                    SelfExtractor(FakeStub(), extended.Build(ExtensionBlockOf(extensions)))});
+
+  // A file deflated in three pieces of 4 KiB and joined, with its piece map.
+  {
+    const std::string data = Pattern(3 * 4096 - 100, 7);
+    kbp::PieceLayout layout;
+    layout.threshold = 8192;
+    layout.pieceSize = 4096;
+    const kbp::PiecePlan plan(int64_t(data.size()), layout);
+    kbp::MemorySource file(data.data(), data.size());
+    kbp::PieceDeflater deflater;
+    StringSink sink;
+    kbp::PieceJoiner joiner(sink);
+    joiner.Start();
+    for (int64_t k = 0; k < plan.Count(); ++k) {
+      kbp::DeflatedPiece piece;
+      deflater.DeflatePiece(file, plan, k, &piece);
+      joiner.Append(piece);
+    }
+    joiner.Finish();
+    ArchiveBuilder pieced;
+    const int64_t at = pieced.AppendRaw(sink.bytes);
+    pieced.Line("FILE|pieced.bin|" + std::to_string(at) + "|" + std::to_string(data.size()) +
+                "|" + std::to_string(sink.bytes.size()) + "|0");
+    kbp::ExtensionWriter map;
+    map.AddPieces(0, joiner.PieceMapPayload().data(), joiner.PieceMapPayload().size());
+    seeds.push_back({"plain_pieced_with_map.kbp", pieced.Build(ExtensionBlockOf(map))});
+  }
   return seeds;
 }
 
