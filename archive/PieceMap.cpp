@@ -9,16 +9,19 @@ static_assert(kbp::kMaxStoredPiece >= kbp::kMaxPieceSize + kbp::kMaxPieceSize / 
 namespace kbp {
 
 bool PieceMapWriter::Add(int64_t inputSize, size_t storedSize) {
-  if (failed_) return false;
-  uint8_t header[8] = {};
+  if (failed_ || storedSize > UINT32_MAX) {
+    failed_ = true;
+    return false;
+  }
   if (payload_.empty()) {
-    // The first piece's length is every piece's but the last.
+    // The first piece's length is every piece's but the last; the count follows.
+    uint8_t header[8] = {};
     PutLE32(header, static_cast<uint32_t>(inputSize));
-    if (!payload_.Append(header, sizeof header)) failed_ = true;
+    failed_ = !payload_.Append(header, sizeof header);
   }
   uint8_t length[4];
   PutLE32(length, static_cast<uint32_t>(storedSize));
-  if (failed_ || storedSize > UINT32_MAX || !payload_.Append(length, sizeof length)) {
+  if (failed_ || !payload_.Append(length, sizeof length)) {
     failed_ = true;
     return false;
   }

@@ -59,7 +59,7 @@ class WholeInflater {
   libdeflate_decompressor* d_ = nullptr;
 };
 
-// What kWholeEntryBuffers keeps between entries at most: enough for the many entries of a few
+// What WholeEntryBuffers keeps between entries at most: enough for the many entries of a few
 // MB, a fifth of the budget, so that a worker that met one large entry leaves room to the others.
 constexpr int64_t kKeptWholeBuffers = int64_t(8) << 20;
 
@@ -103,8 +103,8 @@ struct EntryInflaters {
 // asked, tells a Damaged entry whose stream is sound as far as it went but ends short of the
 // entry's size or goes on past it.
 //
-// A larger entry with a piece map (`pieces`, the extension block's record 5) that matches it is
-// inflated a piece at a time in the same way, each piece checked to end exactly where the map
+// An entry with a piece map (`pieces`, the extension block's record 5) that matches it is
+// inflated a piece at a time in the same way (whatever its size), each piece checked to end exactly where the map
 // says and the pieces' Adler-32 against the block's; a piece that does not makes the entry
 // Damaged, with what came before it already in the sink (as streaming hands on what it
 // inflated). Without a map, or with one that does not match, it streams.

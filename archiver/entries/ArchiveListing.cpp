@@ -44,11 +44,8 @@ void ReadExtensions(kbp::ByteSource& src, ArchiveListing* listing) {
   std::vector<engine::LineExtras> lines;
   listing->extensionDamaged = engine::ReadLineExtras(src, listing->where, listing->lines.size(),
                                                      &lines) == kbp::ExtensionState::Damaged;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    listing->lines[i].extras = lines[i].extras;
-    listing->lines[i].realName = std::move(lines[i].realName);
-    listing->lines[i].pieces = std::move(lines[i].pieces);
-  }
+  for (size_t i = 0; i < lines.size(); ++i)
+    static_cast<engine::LineExtras&>(listing->lines[i]) = std::move(lines[i]);
 }
 
 }  // namespace

@@ -10,20 +10,20 @@
 
 #include "archive/ExtensionBlock.h"
 #include "archive/IndexReader.h"
+#include "engine/IndexListing.h"
 
 namespace archiver {
 
-// One line of the index, as far as it was read.
-struct ListedLine {
+// One line of the index, as far as it was read, and what the extension block holds for it (its
+// real name, time and attributes, a pieced file's map; a link's target is not used: the archiver
+// writes the small file that names it).
+struct ListedLine : engine::LineExtras {
   std::string caption;     // code page 949: the entry's path (empty when the line has none)
   bool sound = false;      // the line was accepted; the fields below hold it
   bool folder = false;
   int64_t offset = 0, size = 0, stored = 0;
   std::string offsetText;  // the offset and stored size as the line gives them
   std::string storedText;
-  std::string realName;     // from the extension block: UTF-8, '/' between names; or empty
-  std::string pieces;       // from the extension block: a pieced file's map; or empty
-  kbp::EntryExtras extras;  // from the extension block (its spans unused)
 };
 
 struct ArchiveListing {

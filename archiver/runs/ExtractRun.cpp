@@ -50,14 +50,12 @@ bool WrittenPath(const ExtractEntry& e, std::wstring* path) {
 
 ExtractEntry ExtractEntryOf(const ListedLine& line) {
   ExtractEntry e;
+  static_cast<engine::LineExtras&>(e) = line;
   e.caption = line.caption;
   e.folder = line.folder;
   e.offset = line.offset;
   e.size = line.size;
   e.stored = line.stored;
-  e.realName = line.realName;
-  e.extras = line.extras;
-  e.pieces = line.pieces;
   return e;
 }
 

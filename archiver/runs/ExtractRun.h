@@ -5,8 +5,9 @@
 // path is decoded strictly from code page 949, checked in its UTF-16 form and joined to the
 // extraction folder; its folder is made, and its block is inflated into a SafeFileWriter on
 // the target, to exactly the size the index gives: in one libdeflate call when it fits
-// kbp::kWholeEntryBound and the process's budget, else piece by piece through zlib
-// (kbp::InflateEntryTo with kbp::EntryInflaters). The file is written under
+// kbp::kWholeEntryBound and the process's budget, a piece at a time by its piece map when it
+// was deflated in pieces, else streamed through zlib (kbp::InflateEntryTo with
+// kbp::EntryInflaters). The file is written under
 // a temporary name beside the target and gets the target's name only when it is committed,
 // whole: rows end in row order. Whoever finds the head row done commits it
 // (or shows why it was not written) and moves on, so messages come in row order and a run that
@@ -44,16 +45,11 @@ namespace archiver {
 
 class ReservedPartNames;
 
-// One row listed from an index.
-struct ExtractEntry {
+// One row listed from an index, and what the extension block holds for it (ListedLine).
+struct ExtractEntry : engine::LineExtras {
   std::string caption;  // code page 949: the entry's path in the archive
   bool folder = false;
   int64_t offset = 0, size = 0, stored = 0;
-  // From the extension block: the real path (UTF-8, '/' between names; empty when none), and
-  // the time and attributes (its spans unused).
-  std::string realName;
-  kbp::EntryExtras extras;
-  std::string pieces;  // a pieced file's map, or empty
 };
 // The entry of a listed line that was accepted (ListedLine::sound).
 ExtractEntry ExtractEntryOf(const ListedLine& line);
