@@ -147,11 +147,9 @@ kbp::Error SaveEntry(StubRun& run, const kbp::IndexEntry& entry, const PathText&
     // The time once the bytes are whole, the attributes (read-only last of all) once the file
     // has its name.
     if (extras && extras->hasTime) out.SetTime(extras->time);
-    if (DWORD error = out.Commit()) {
+    if (extras && extras->hasAttributes) out.SetAttributesAtCommit(extras->attributes);
+    if (DWORD error = out.Commit())
       NoteFailedEntry(run, "the file could not be written", nullptr, error);
-    } else if (extras && extras->hasAttributes) {
-      win::SetKeptAttributes(target.c_str(), extras->attributes);
-    }
   }
   return kbp::Error::None;
 }

@@ -35,17 +35,42 @@ DWORD SetTime(const wchar_t* path, uint64_t time) {
   return SetTime(h.get(), time);
 }
 
+namespace {
+
+// The attributes to set so that the kept ones are `attributes` and the others stay as `now`;
+// 0 when nothing changes.
+DWORD WantedAttributes(DWORD now, uint32_t attributes) {
+  DWORD wanted = (now & ~DWORD(kbp::kKeptAttributes)) | (attributes & kbp::kKeptAttributes);
+  // FILE_ATTRIBUTE_NORMAL stands alone; the folder bit is not set through these calls.
+  wanted &= ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
+  if (wanted == (now & ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL))) return 0;
+  return wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+}
+
+}  // namespace
+
 DWORD SetKeptAttributes(const wchar_t* path, uint32_t attributes) {
   SystemPath system(path);
   if (!system.get()) return ::GetLastError();
   DWORD now = ::GetFileAttributesW(system.get());
   if (now == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
-  DWORD wanted = (now & ~DWORD(kbp::kKeptAttributes)) | (attributes & kbp::kKeptAttributes);
-  // FILE_ATTRIBUTE_NORMAL stands alone; the folder bit is not set through this call.
-  wanted &= ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL);
-  if (wanted == (now & ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL))) return 0;
-  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+  DWORD wanted = WantedAttributes(now, attributes);
+  if (wanted == 0) return 0;
   return ::SetFileAttributesW(system.get(), wanted) ? 0 : ::GetLastError();
+}
+
+DWORD SetKeptAttributes(HANDLE file, uint32_t attributes) {
+  FILE_BASIC_INFO info;
+  if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info))
+    return ::GetLastError();
+  DWORD wanted = WantedAttributes(info.FileAttributes, attributes);
+  if (wanted == 0) return 0;
+  // Times of 0 are left as they are.
+  FILE_BASIC_INFO change = {};
+  change.FileAttributes = wanted;
+  return ::SetFileInformationByHandle(file, FileBasicInfo, &change, sizeof change)
+             ? 0
+             : ::GetLastError();
 }
 
 }  // namespace win

@@ -20,5 +20,7 @@ DWORD SetTime(const wchar_t* path, uint64_t time);
 // Replaces the kept attributes (kbp::kKeptAttributes) of a file or folder with `attributes`,
 // leaving the others as they are; 0 or the system error code.
 DWORD SetKeptAttributes(const wchar_t* path, uint32_t attributes);
+// The same through an open handle (written with FILE_WRITE_ATTRIBUTES).
+DWORD SetKeptAttributes(HANDLE file, uint32_t attributes);
 
 }  // namespace win

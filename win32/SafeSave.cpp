@@ -43,7 +43,7 @@ DWORD SafeFileWriter::Open(const wchar_t* target, const ReservedNames& reserved)
   size_t n = std::wcslen(target);
   if (n > kMaxPathLength) return ERROR_FILENAME_EXCED_RANGE;
   std::wmemcpy(target_, target, n + 1);
-  if (IsReadOnlyOrFolder(target_)) return ERROR_ACCESS_DENIED;
+  setAttributes_ = false;
   file_ = CreateFileBeside(target_, kPartSuffix, temp_, File::Lifetime::Kept, reserved);
   return file_.valid() ? 0 : LastErrorOr(ERROR_WRITE_FAULT);
 }
@@ -56,20 +56,32 @@ DWORD SafeFileWriter::Write(const void* data, size_t size) {
 DWORD SafeFileWriter::Commit() {
   if (!file_.valid()) return ERROR_INVALID_HANDLE;
   DWORD error = 0;
-  if (IsReadOnlyOrFolder(target_)) {
-    error = ERROR_ACCESS_DENIED;
-  } else if (!file_.Rename(target_, true)) {
-    error = LastErrorOr(ERROR_WRITE_FAULT);
-    // A target held open by another program refuses the rename as "access denied", which
-    // tells the user nothing he can act on; that it is in use does.
-    if (error == ERROR_ACCESS_DENIED && IsHeldByAnother(target_)) error = ERROR_SHARING_VIOLATION;
+  // A name not taken yet is taken as it is; only a taken one is looked at, and replaced unless
+  // it is read-only or a folder.
+  if (!file_.Rename(target_, false)) {
+    if (IsReadOnlyOrFolder(target_)) {
+      error = ERROR_ACCESS_DENIED;
+    } else if (!file_.Rename(target_, true)) {
+      error = LastErrorOr(ERROR_WRITE_FAULT);
+      // A target held open by another program refuses the rename as "access denied", which
+      // tells the user nothing he can act on; that it is in use does.
+      if (error == ERROR_ACCESS_DENIED && IsHeldByAnother(target_))
+        error = ERROR_SHARING_VIOLATION;
+    }
   }
   if (error) {
     Abandon();
     return error;
   }
+  // The file keeps its name whether or not its attributes can be set.
+  if (setAttributes_) SetKeptAttributes(file_.handle(), attributes_);
   file_.Close();
   return 0;
+}
+
+void SafeFileWriter::SetAttributesAtCommit(uint32_t attributes) {
+  setAttributes_ = true;
+  attributes_ = attributes;
 }
 
 void SafeFileWriter::Abandon() {

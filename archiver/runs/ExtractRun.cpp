@@ -214,8 +214,10 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflaters& inflater, ArchiveRead
                                          kbp::Span(e.pieces.data(), e.pieces.size()), sink,
                                          &observer);
   if (error == kbp::Error::None) {
-    // The time once the bytes are whole, before the file takes its name.
+    // The time once the bytes are whole, before the file takes its name; the attributes once
+    // it has its name (the writer sets them at the commit, read-only after the time).
     if (e.extras.hasTime) row.writer->SetTime(e.extras.time);
+    if (e.extras.hasAttributes) row.writer->SetAttributesAtCommit(e.extras.attributes);
     row.outcome = Row::Written;
     return;
   }
@@ -265,10 +267,6 @@ bool ExtractRun::CommitRow(size_t index) {
         row.outcome = Row::NotWritten;
         row.message = CannotCreateText(ShownTarget(row), error);
       } else {
-        // The attributes once the file has its name: read-only after the time.
-        if (row.entry.extras.hasAttributes)
-          win::SetKeptAttributes((settings_.extractFolder + row.path).c_str(),
-                                 row.entry.extras.attributes);
         Inbox().SetGauge(100);
       }
       row.writer.reset();

@@ -150,7 +150,7 @@ TEST_F(WideFolder, ModulePathNamesThisProgram) {
 }
 
 // Pieces written and then abandoned leave nothing under a new name and the old bytes under an
-// existing one; committed pieces replace them; a read-only target is refused at once.
+// existing one; committed pieces replace them; a read-only target is refused at the commit.
 TEST_F(WideFolder, StreamingSaveCommitsOrLeavesThingsAsTheyWere) {
   std::wstring fresh = dir_ + L"\xC0C8 \xD30C\xC77C.bin", existing = dir_ + L"existing.bin";
   ASSERT_EQ(win::SaveFileReplacing(existing.c_str(), "old", 3), 0u);
@@ -175,10 +175,33 @@ TEST_F(WideFolder, StreamingSaveCommitsOrLeavesThingsAsTheyWere) {
   EXPECT_EQ(Read(existing), "new bytes");
   EXPECT_FALSE(AnyTemporaryFile(dir_));
 
+  // Attributes asked for are the file's once it has its name, read-only included.
+  {
+    win::SafeFileWriter out;
+    ASSERT_EQ(out.Open(fresh.c_str()), 0u);
+    ASSERT_EQ(out.Write("marked", 6), 0u);
+    out.SetAttributesAtCommit(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_EQ(out.Commit(), 0u);
+  }
+  EXPECT_EQ(Read(fresh), "marked");
+  EXPECT_EQ(GetFileAttributesW(fresh.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW(fresh.c_str(), FILE_ATTRIBUTE_NORMAL));
+
+  // A read-only target and a folder of that name are refused when the file would take the
+  // name, and stay as they were.
+  std::wstring folder = dir_ + L"\xD3F4\xB354";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   ASSERT_TRUE(SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_READONLY));
-  win::SafeFileWriter out;
-  EXPECT_EQ(out.Open(existing.c_str()), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  for (const std::wstring* target : {&existing, &folder}) {
+    win::SafeFileWriter out;
+    ASSERT_EQ(out.Open(target->c_str()), 0u);
+    ASSERT_EQ(out.Write("other", 5), 0u);
+    EXPECT_EQ(out.Commit(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
   EXPECT_EQ(Read(existing), "new bytes");
+  EXPECT_TRUE(win::IsFolder(folder.c_str()));
+  EXPECT_FALSE(AnyTemporaryFile(dir_));
   SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
