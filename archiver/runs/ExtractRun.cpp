@@ -186,19 +186,26 @@ void ExtractRun::ExtractRow(Row& row, kbp::EntryInflaters& inflater, ArchiveRead
     }
     return;
   }
-  std::wstring folder = target.substr(0, win::FolderPartLength(target.c_str()));
-  if (!win::IsFolder(folder.c_str()) && !win::ForceDirectories(folder.c_str())) {
-    std::string shown = ShownTarget(row);
-    row.outcome = Row::FolderNotMade;
-    row.message = shown.substr(0, win::FolderPartLength(shown.c_str())) + "\r\n" +
-                  kTextFolderNotCreated;
-    return;
-  }
+  // Most files land in a folder that is there already: the file is created first, and its
+  // folder made only when the path is not found.
   row.writer = std::make_unique<win::SafeFileWriter>();
-  if (DWORD error = row.writer->Open(target.c_str(), partNames_->Names())) {
+  DWORD openError = row.writer->Open(target.c_str(), partNames_->Names());
+  if (openError == ERROR_PATH_NOT_FOUND || openError == ERROR_DIRECTORY) {
+    const std::wstring folder = target.substr(0, win::FolderPartLength(target.c_str()));
+    if (!win::ForceDirectories(folder.c_str())) {
+      row.writer.reset();
+      std::string shown = ShownTarget(row);
+      row.outcome = Row::FolderNotMade;
+      row.message = shown.substr(0, win::FolderPartLength(shown.c_str())) + "\r\n" +
+                    kTextFolderNotCreated;
+      return;
+    }
+    openError = row.writer->Open(target.c_str(), partNames_->Names());
+  }
+  if (openError) {
     row.writer.reset();
     row.outcome = Row::NotWritten;
-    row.message = CannotCreateText(ShownTarget(row), error);
+    row.message = CannotCreateText(ShownTarget(row), openError);
     return;
   }
   TargetSink sink(*row.writer, row.produced);

@@ -3,12 +3,12 @@
 //
 // Each worker claims the next row in row order. A folder row's folder is made; a file row's
 // path is decoded strictly from code page 949, checked in its UTF-16 form and joined to the
-// extraction folder; its folder is made, and its block is inflated into a SafeFileWriter on
-// the target, to exactly the size the index gives: in one libdeflate call when it fits
-// kbp::kWholeEntryBound and the process's budget, a piece at a time by its piece map when it
-// was deflated in pieces, else streamed through zlib (kbp::InflateEntryTo with
-// kbp::EntryInflaters). The file is written under
-// a temporary name beside the target and gets the target's name only when it is committed,
+// extraction folder; its block is inflated into a SafeFileWriter on the target (the folder
+// made when the path is not found), to exactly the size the index gives: in one libdeflate
+// call when it fits kbp::kWholeEntryBound and the process's budget, a piece at a time by its
+// piece map when it was deflated in pieces, else streamed through zlib (kbp::InflateEntryTo
+// with kbp::EntryInflaters). The file is written under a temporary name beside the target and
+// gets the target's name only when it is committed,
 // whole: rows end in row order. Whoever finds the head row done commits it
 // (or shows why it was not written) and moves on, so messages come in row order and a run that
 // is cancelled or meets a damaged entry leaves no entry behind a row that was not extracted.
