@@ -94,11 +94,15 @@ namespace {
 
 bool StopRequested(CodecObserver* observer) { return observer && observer->StopRequested(); }
 
-// Hands `out` to the sink in kChunkSize pieces, the observer asked before each.
+// What an inflated entry is handed on in: a megabyte, a write a hundredth of a second long
+// or less, with the observer asked before each.
+constexpr size_t kHandOnPiece = size_t(1) << 20;
+
+// Hands `out` to the sink in kHandOnPiece pieces, the observer asked before each.
 Error HandOn(const ByteBuffer& out, ByteSink& sink, CodecObserver* observer) {
   for (size_t done = 0; done < out.size();) {
     if (StopRequested(observer)) return Error::Cancelled;
-    const size_t n = out.size() - done < kChunkSize ? out.size() - done : kChunkSize;
+    const size_t n = out.size() - done < kHandOnPiece ? out.size() - done : kHandOnPiece;
     if (!sink.Write(out.data() + done, n)) return Error::Io;
     done += n;
   }

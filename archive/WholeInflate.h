@@ -98,7 +98,7 @@ struct EntryInflaters {
 
 // InflateEntryTo (IndexReader.h) the fast way when the entry fits kWholeEntryBound and the
 // budget has room for its block and its output, else streaming. The same verdicts; the whole
-// output goes to the sink in kChunkSize pieces once it is inflated and checked, and the
+// output goes to the sink in pieces of a megabyte once it is inflated and checked, and the
 // observer can stop the entry before it is read and before it is written. `sizeDisagrees`, when
 // asked, tells a Damaged entry whose stream is sound as far as it went but ends short of the
 // entry's size or goes on past it.
