@@ -739,6 +739,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < extractRuns.size(); ++i)
     std::printf(" %.3f", inflateRuns[i].seconds / extractRuns[i].seconds);
   std::printf("\n");
+  // Under Wine each file's create, rename and close wait for the one wineserver, whose own
+  // time counts for neither: the process's CPU time says how much work each does.
+  std::printf("                  %.3f of its CPU time (the process's, wineserver's not counted)\n",
+              extract.cpu / inflated.cpuSeconds);
   if (unzipSeconds > 0) {
     std::printf("unzip (native)    %.2f s  %.2f MB/s; run / unzip = %.3f\n", unzipSeconds,
                 total / mb / unzipSeconds, unzipSeconds / extract.seconds);
