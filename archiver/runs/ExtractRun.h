@@ -8,10 +8,10 @@
 // call when it fits kbp::kWholeEntryBound and the process's budget, a piece at a time by its
 // piece map when it was deflated in pieces, else streamed through zlib (kbp::InflateEntryTo
 // with kbp::EntryInflaters). The file is written under a temporary name beside the target and
-// gets the target's name only when it is committed,
-// whole: rows end in row order. Whoever finds the head row done commits it
-// (or shows why it was not written) and moves on, so messages come in row order and a run that
-// is cancelled or meets a damaged entry leaves no entry behind a row that was not extracted.
+// gets the target's name only when it is committed, whole: rows end in row order. Whoever finds
+// the head row done commits it (or shows why it was not written) and moves on, so messages come
+// in row order and a run that is cancelled or meets a damaged entry leaves no entry behind a row
+// that was not extracted.
 // Rows done ahead of the head wait with their file open, at most kMaxWaiting of them, beyond
 // which workers wait before claiming another row. The claiming, the head, the token and the
 // limits are the engine's (engine/ExtractRows.h); this run says how to extract a row and how to
