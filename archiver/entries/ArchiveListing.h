@@ -14,17 +14,25 @@
 
 namespace archiver {
 
-// One line of the index, as far as it was read, and what the extension block holds for it (its
-// real name, time and attributes, a pieced file's map; a link's target is not used: the archiver
-// writes the small file that names it).
-struct ListedLine : engine::LineExtras {
-  std::string caption;     // code page 949: the entry's path (empty when the line has none)
-  bool sound = false;      // the line was accepted; the fields below hold it
+// What an extraction needs of an index line: the entry's path, kind and block, and what the
+// extension block holds for it (its real name, time and attributes, a pieced file's map; a
+// link's target is not used: the archiver writes the small file that names it).
+struct ExtractEntry : engine::LineExtras {
+  std::string caption;  // code page 949: the entry's path (empty when the line has none)
   bool folder = false;
   int64_t offset = 0, size = 0, stored = 0;
+};
+
+// One line of the index, as far as it was read.
+struct ListedLine : ExtractEntry {
+  bool sound = false;      // the line was accepted; the entry's fields hold it
   std::string offsetText;  // the offset and stored size as the line gives them
   std::string storedText;
 };
+
+// The entry of a listed line that was accepted (ListedLine::sound), without what only the
+// listing shows.
+inline ExtractEntry ExtractEntryOf(const ListedLine& line) { return line; }
 
 struct ArchiveListing {
   kbp::IndexLocation where;

@@ -48,17 +48,6 @@ bool WrittenPath(const ExtractEntry& e, std::wstring* path) {
 
 }  // namespace
 
-ExtractEntry ExtractEntryOf(const ListedLine& line) {
-  ExtractEntry e;
-  static_cast<engine::LineExtras&>(e) = line;
-  e.caption = line.caption;
-  e.folder = line.folder;
-  e.offset = line.offset;
-  e.size = line.size;
-  e.stored = line.stored;
-  return e;
-}
-
 struct ExtractRun::Row {
   Row(ExtractEntry e, size_t i) : entry(std::move(e)), index(i) {}
   ExtractEntry entry;

@@ -45,15 +45,6 @@ namespace archiver {
 
 class ReservedPartNames;
 
-// One row listed from an index, and what the extension block holds for it (ListedLine).
-struct ExtractEntry : engine::LineExtras {
-  std::string caption;  // code page 949: the entry's path in the archive
-  bool folder = false;
-  int64_t offset = 0, size = 0, stored = 0;
-};
-// The entry of a listed line that was accepted (ListedLine::sound).
-ExtractEntry ExtractEntryOf(const ListedLine& line);
-
 struct ExtractSettings {
   std::wstring archivePath;
   std::wstring extractFolder;  // full path ending in '\'
