@@ -60,7 +60,7 @@ class CompressRunTest : public ::testing::Test {
   // is now.
   CompressEntry Row(const std::string& relative) {
     std::wstring source = Wide(tree->Path(relative));
-    return {relative, source, "size", win::IsFolder(source.c_str())};
+    return {relative, source, "size", win::IsFolder(source.c_str()), ""};
   }
   // Runs the rows to their end on `workers` workers; `onEvent` sees every event as it comes,
   // with the run (to cancel it). The members onGauge (every gauge value, with the run) and
